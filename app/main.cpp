@@ -1,0 +1,4 @@
+// Fennrake III: the entry.
+#include "app/startup.h"
+
+int main() { return RunFennrake(); }

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds the given presets (native first: its host tools serve the others).
+# Usage: scripts/build.sh [native] [win32] [win64]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+for preset in "$@"; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+done

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every test: unit tests (native),
+# static checks of both Windows executables, and the end-to-end tests under wine64 in Xvfb.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh || exit 1
+scripts/build.sh native win32 win64 || exit 1
+
+failed=()
+step() {
+  local name=$1
+  shift
+  echo "=== $name"
+  "$@" || failed+=("$name")
+}
+step "unit tests" ctest --preset native
+step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
+step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
+step "end-to-end under wine64" tests/e2e/run.sh build/win64
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All tests passed."

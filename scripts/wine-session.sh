@@ -1,0 +1,129 @@
+# Sourced by test scripts: an Xvfb display, a fresh Wine prefix and a Wine virtual desktop.
+#
+#   source scripts/wine-session.sh
+#   wine_session_start [PREFIX_DIR]   # PREFIX_DIR: reuse or create this prefix instead of a temp one
+#   wine_run prog.exe args...         # runs inside the virtual desktop; returns its exit code
+#   wine_session_stop                 # also run by the EXIT/INT/TERM trap that start installs
+#
+# Exports DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and WINE_SESSION_DIR (logs live there).
+
+WINE64=${WINE64:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+WINE_DESKTOP_NAME=${WINE_DESKTOP_NAME:-fennrake}
+WINE_DESKTOP_SIZE=${WINE_DESKTOP_SIZE:-1024x768}
+
+_wine_session_xvfb_pid=
+_wine_session_desktop_pid=
+_wine_session_own_dir=
+_wine_session_active=
+
+# Reports what failed with the end of its log ($2, optional), then tears down.
+_wine_session_fail() {
+  echo "wine-session: $1" >&2
+  [[ -n ${2:-} && -f $2 ]] && tail -n 20 "$2" | sed 's/^/  | /' >&2
+  wine_session_stop
+  return 1
+}
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+_wine_session_wait_for() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+_wine_session_desktop_up() {
+  xwininfo -root -tree | grep -q "\"$WINE_DESKTOP_NAME - Wine desktop\""
+}
+
+wine_session_start() {
+  local prefix=${1:-}
+  local tool
+  for tool in Xvfb xwininfo "$WINE64" "$WINESERVER"; do
+    command -v "$tool" >/dev/null || { echo "wine-session: $tool not found" >&2; return 1; }
+  done
+  [[ -z $_wine_session_active ]] || { echo "wine-session: already started" >&2; return 1; }
+  _wine_session_active=1
+  trap 'wine_session_stop' EXIT
+  trap 'wine_session_stop; exit 130' INT
+  trap 'wine_session_stop; exit 143' TERM
+
+  WINE_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/wine-session.XXXXXX")
+  _wine_session_own_dir=$WINE_SESSION_DIR
+  export WINE_SESSION_DIR
+
+  # Xvfb picks a free display itself and writes its number to the pipe.
+  local display_file=$WINE_SESSION_DIR/display
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" \
+    >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
+  _wine_session_xvfb_pid=$!
+  _wine_session_wait_for 10 test -s "$display_file" ||
+    { _wine_session_fail "Xvfb did not start" "$WINE_SESSION_DIR/xvfb.log"; return 1; }
+  export DISPLAY=:$(head -n1 "$display_file")
+
+  if [[ -n $prefix ]]; then
+    mkdir -p "$prefix" || { _wine_session_fail "cannot create prefix $prefix"; return 1; }
+    WINEPREFIX=$(cd "$prefix" && pwd)
+  else
+    WINEPREFIX=$WINE_SESSION_DIR/prefix
+  fi
+  export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+  "$WINE64" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 ||
+    { _wine_session_fail "wineboot -i failed" "$WINE_SESSION_DIR/wineboot.log"; return 1; }
+  # Every process started without a desktop of its own joins this one; it has a task bar.
+  local explorer_key='HKCU\Software\Wine\Explorer'
+  { "$WINE64" reg add "$explorer_key" /v Desktop /d "$WINE_DESKTOP_NAME" /f &&
+    "$WINE64" reg add "$explorer_key\Desktops" /v "$WINE_DESKTOP_NAME" /d "$WINE_DESKTOP_SIZE" /f &&
+    "$WINE64" reg add "$explorer_key\Desktops\$WINE_DESKTOP_NAME" /v EnableShell \
+      /t REG_DWORD /d 1 /f; } >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 ||
+    { _wine_session_fail "cannot set the desktop in the registry" \
+        "$WINE_SESSION_DIR/wineboot.log"; return 1; }
+
+  "$WINE64" explorer "/desktop=$WINE_DESKTOP_NAME,$WINE_DESKTOP_SIZE" \
+    >"$WINE_SESSION_DIR/desktop.log" 2>&1 &
+  _wine_session_desktop_pid=$!
+  _wine_session_wait_for 20 _wine_session_desktop_up ||
+    { _wine_session_fail "the virtual desktop did not appear on $DISPLAY" \
+        "$WINE_SESSION_DIR/desktop.log"; return 1; }
+}
+
+wine_run() {
+  [[ -n $_wine_session_active ]] || { echo "wine-session: not started" >&2; return 1; }
+  "$WINE64" "$@"
+}
+
+# Prints the Windows form (Z:\...) of a Unix path.
+wine_path() {
+  "$WINE64" winepath -w "$1" 2>/dev/null
+}
+
+wine_session_stop() {
+  [[ -n $_wine_session_active ]] || return 0
+  _wine_session_active=
+  trap - EXIT INT TERM
+  if [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]]; then
+    "$WINESERVER" -k >/dev/null 2>&1
+    # -k returns before the server is gone; -w waits for that.
+    timeout 10 "$WINESERVER" -w >/dev/null 2>&1
+  fi
+  if [[ -n $_wine_session_desktop_pid ]]; then
+    kill "$_wine_session_desktop_pid" 2>/dev/null
+    wait "$_wine_session_desktop_pid" 2>/dev/null
+  fi
+  if [[ -n $_wine_session_xvfb_pid ]]; then
+    kill "$_wine_session_xvfb_pid" 2>/dev/null
+    wait "$_wine_session_xvfb_pid" 2>/dev/null
+  fi
+  _wine_session_desktop_pid=
+  _wine_session_xvfb_pid=
+  if [[ -n $_wine_session_own_dir && -z ${WINE_SESSION_KEEP:-} ]]; then
+    rm -rf "$_wine_session_own_dir"
+  fi
+  _wine_session_own_dir=
+  return 0
+}

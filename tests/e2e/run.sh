@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the end-to-end driver against a built fennrake.exe inside Wine under Xvfb; builds nothing.
+#
+#   tests/e2e/run.sh [BUILD_DIR] [-- DRIVER_ARGS...]
+#
+# BUILD_DIR (default build/win64) holds fennrake.exe and tests/e2e/e2e-driver.exe.
+# Overrides: FENNRAKE_EXE, E2E_DRIVER, TITLE_PNG (default ui/art/title.png), E2E_ARTIFACTS
+# (where failing captures go, default BUILD_DIR/tests/e2e/artifacts), WINE_SESSION_PREFIX.
+# Exits with the driver's status.
+set -u
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build_dir=build/win64
+if [[ $# -gt 0 && $1 != -- ]]; then
+  build_dir=$1
+  shift
+fi
+[[ ${1:-} == -- ]] && shift
+[[ $build_dir = /* ]] || build_dir=$repo/$build_dir
+
+exe=${FENNRAKE_EXE:-$build_dir/fennrake.exe}
+driver=${E2E_DRIVER:-$build_dir/tests/e2e/e2e-driver.exe}
+picture=${TITLE_PNG:-$repo/ui/art/title.png}
+artifacts=${E2E_ARTIFACTS:-$build_dir/tests/e2e/artifacts}
+
+for file in "$exe" "$driver" "$picture"; do
+  [[ -f $file ]] || { echo "run.sh: missing $file" >&2; exit 2; }
+done
+mkdir -p "$artifacts" || exit 2
+artifacts=$(cd "$artifacts" && pwd)
+
+source "$repo/scripts/wine-session.sh"
+wine_session_start "${WINE_SESSION_PREFIX:-}" || exit 2
+
+# Z:\ is the Unix root inside every prefix.
+to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
+
+wine_run "$(to_windows "$driver")" --exe "$(to_windows "$exe")" \
+  --picture "$(to_windows "$picture")" --artifacts "$(to_windows "$artifacts")" "$@"
+status=$?
+wine_session_stop
+exit $status

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Resources and hardening of both executables: the static checks, then under wine64 the icon
+# check and the DLL planting check. Builds nothing.
+#
+#   tests/resources/run.sh WIN32_DIR WIN64_DIR [REBUILT_DIR]
+#
+# WIN32_DIR and WIN64_DIR are the preset builds (build/win32, build/win64); WIN64_DIR also holds
+# the test programs. REBUILT_DIR, from tests/resources/rebuild.sh, holds win32/fennrake.exe and
+# win64/fennrake.exe built again elsewhere: each must equal its preset build byte for byte.
+# Prints every check's "PASS name" / "FAIL name: why" line and last "N passed, N failed".
+set -uo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+if [[ $# -lt 2 || $# -gt 3 ]]; then
+  echo "usage: $0 WIN32_DIR WIN64_DIR [REBUILT_DIR]" >&2
+  exit 2
+fi
+win32=$1 win64=$2 rebuilt=${3:-}
+
+passed=0 failed=0
+# step NAME COMMAND...: shows the command's check lines and counts them; a command that fails
+# without reporting a failed check counts as one.
+step() {
+  local name=$1 output status
+  shift
+  output=$("$@" 2>&1 | tr -d '\r')
+  status=$?
+  grep -v '^[0-9]* passed, [0-9]* failed$' <<<"$output"
+  local p f
+  p=$(grep -c '^PASS ' <<<"$output")
+  f=$(grep -c '^FAIL ' <<<"$output")
+  if [[ $status -ne 0 && $f -eq 0 ]]; then
+    echo "FAIL $name: exited with status $status"
+    f=1
+  fi
+  passed=$((passed + p))
+  failed=$((failed + f))
+}
+
+second() { [[ -n $rebuilt ]] && echo "$rebuilt/$1/fennrake.exe"; }
+if [[ -z $rebuilt ]]; then
+  echo "NOTE no REBUILT_DIR: the builds are not checked for reproducibility"
+fi
+step "win32 resources" "$repo/tests/resources/check-resources.sh" "$win32/fennrake.exe" i686 \
+  $(second win32)
+step "win64 resources" "$repo/tests/resources/check-resources.sh" "$win64/fennrake.exe" x86_64 \
+  $(second win64)
+
+source "$repo/scripts/wine-session.sh"
+if wine_session_start; then
+  to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
+  step "icon under wine64" "$WINE64" "$(to_windows "$win64/tests/resources/icon-probe.exe")" \
+    "$(to_windows "$win64/fennrake.exe")" "$(to_windows "$repo/ui/art/emblem-32.bmp")"
+  step "DLL planting under wine64" "$repo/tests/dllplant/check-planting.sh" "$win64"
+  wine_session_stop
+else
+  echo "FAIL wine session: could not start Xvfb and Wine"
+  failed=$((failed + 1))
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,156 @@
+// The INI reader: a table of texts and what they hold, and reading from files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "temp_dir.h"
+#include "toolkit/files/files.h"
+#include "toolkit/files/ini_file.h"
+
+namespace {
+
+// "[section]key=value;key=value[next]..." for comparing whole files at once.
+std::string Dump(const TIniFile& ini) {
+  std::string out;
+  for (const std::string& s : ini.ReadSections()) {
+    out += "[" + s + "]";
+    bool first = true;
+    for (const std::string& k : ini.ReadSection(s)) {
+      out += (first ? "" : ";") + k + "=" + ini.ReadString(s, k, "?");
+      first = false;
+    }
+  }
+  return out;
+}
+
+TEST(IniFile, ReadsTextByItsRules) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string dump;
+  } cases[] = {
+      {"empty", "", ""},
+      {"sections and keys", "[a]\nx=1\ny=2\n[b]\nz=3\n", "[a]x=1;y=2[b]z=3"},
+      {"CRLF", "[a]\r\nx=1\r\n", "[a]x=1"},
+      {"no final line end", "[a]\nx=1", "[a]x=1"},
+      {"byte-order mark", "\xEF\xBB\xBF[a]\nx=1\n", "[a]x=1"},
+      {"whitespace trimmed", "  [ a ]  \n\t x \t=  1 2 \t\n", "[a]x=1 2"},
+      {"comments", "; top\n[a]\n;x=1\n# y=2\ny=3 ; not a comment\n", "[a]y=3 ; not a comment"},
+      {"blank and malformed lines", "[a]\n\njunk\n=nokey\n[broken\nx=1\n", "[a]x=1"},
+      {"keys before any section", "x=1\n[a]\ny=2\n", "[a]y=2"},
+      {"first '=' splits", "[a]\nx=1=2\n", "[a]x=1=2"},
+      {"empty value", "[a]\nx=\n", "[a]x="},
+      {"duplicate key: first wins", "[a]\nx=1\nX=2\n", "[a]x=1"},
+      {"duplicate section merges", "[a]\nx=1\n[b]\n[A]\ny=2\n", "[a]x=1;y=2[b]"},
+      {"empty section name", "[]\nx=1\n", "[]x=1"},
+      {"NUL bytes are text", std::string("[a]\nx=1\0 2\n", 11), std::string("[a]x=1\0 2", 9)},
+      {"lone CR is text", "[a]\nx=1\r2\n", "[a]x=1\r2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Dump(TIniFile::FromText(c.text, false)), c.dump) << c.name;
+}
+
+TEST(IniFile, LineFeedEscapingIsOffOrOn) {
+  std::string text = "[a]\nx=one\\ntwo\n";
+  EXPECT_EQ(TIniFile::FromText(text, false).ReadString("a", "x", ""), "one\\ntwo");
+  EXPECT_EQ(TIniFile::FromText(text, true).ReadString("a", "x", ""), "one\ntwo");
+}
+
+TEST(IniFile, LooksUpWithoutRegardToCaseAndFallsBackToTheDefault) {
+  TIniFile ini = TIniFile::FromText("[Main]\nKey=v\n", false);
+  EXPECT_EQ(ini.ReadString("MAIN", "key", "d"), "v");
+  EXPECT_EQ(ini.ReadString("main", "other", "d"), "d");
+  EXPECT_EQ(ini.ReadString("none", "key", "d"), "d");
+  EXPECT_TRUE(ini.SectionExists("main"));
+  EXPECT_FALSE(ini.SectionExists("mai"));
+  EXPECT_TRUE(ini.ValueExists("main", "KEY"));
+  EXPECT_FALSE(ini.ValueExists("main", "v"));
+  EXPECT_TRUE(ini.ReadSection("none").empty());
+}
+
+TEST(IniFile, AnyBytesLoad) {
+  std::mt19937 random(1234);
+  std::string garbage(1 << 20, '\0');
+  for (char& c : garbage) c = char(random());
+  TIniFile::FromText(garbage, false);
+  TIniFile::FromText(std::string(100000, '['), false);
+  TIniFile::FromText(std::string(100000, '\n'), false);
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(FileTest, FileExistsOnlyForFiles) {
+  dir.Write("file", "x");
+  dir.MakeDir("folder");
+  EXPECT_TRUE(FileExists(dir.Path("file")));
+  EXPECT_FALSE(FileExists(dir.Path("folder")));
+  EXPECT_FALSE(FileExists(dir.Path("missing")));
+  EXPECT_FALSE(FileExists(dir.Path("missing/file")));
+  EXPECT_FALSE(FileExists(""));
+}
+
+TEST_F(FileTest, ReadsTheFileAndLeavesItAsItWas) {
+  std::string text = "[a]\r\nx=1\r\n";
+  dir.Write("settings.ini", text);
+  struct stat before {};
+  ASSERT_EQ(stat(dir.Path("settings.ini").c_str(), &before), 0);
+  TIniFile ini(dir.Path("settings.ini"), false);
+  EXPECT_EQ(Dump(ini), "[a]x=1");
+  EXPECT_EQ(ini.FileName(), dir.Path("settings.ini"));
+  struct stat after {};
+  ASSERT_EQ(stat(dir.Path("settings.ini").c_str(), &after), 0);
+  EXPECT_EQ(dir.Read("settings.ini"), text);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtime, before.st_mtime);
+}
+
+TEST_F(FileTest, LargeAndRandomFilesLoad) {
+  std::string big;
+  big.reserve(50u << 20);
+  for (int i = 0; big.size() < (50u << 20); ++i)
+    big += "[section" + std::to_string(i % 1000) + "]\nkey" + std::to_string(i) + "=value\n";
+  dir.Write("big.ini", big);
+  TIniFile ini(dir.Path("big.ini"), false);
+  EXPECT_EQ(ini.ReadSections().size(), 1000u);
+  EXPECT_EQ(ini.ReadString("section7", "key7", ""), "value");
+
+  std::mt19937 random(99);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = char(random());
+  dir.Write("noise.ini", noise);
+  TIniFile(dir.Path("noise.ini"), false);
+}
+
+TEST_F(FileTest, AMissingFileOrAFolderHoldsNoSections) {
+  dir.MakeDir("folder");
+  EXPECT_TRUE(TIniFile(dir.Path("missing"), false).ReadSections().empty());
+  EXPECT_TRUE(TIniFile(dir.Path("missing/x.ini"), false).ReadSections().empty());
+  EXPECT_TRUE(TIniFile(dir.Path("folder"), false).ReadSections().empty());
+}
+
+TEST_F(FileTest, AFileThatCannotBeReadRaisesNamingFileAndReason) {
+  // Reading /proc/self/mem at offset 0 fails with an I/O error, for root too.
+  ASSERT_EQ(symlink("/proc/self/mem", dir.Path("broken.ini").c_str()), 0);
+  try {
+    TIniFile ini(dir.Path("broken.ini"), false);
+    FAIL() << "read";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot read the file \"" + dir.Path("broken.ini") + "\": Input/output error");
+  }
+}
+
+TEST_F(FileTest, AFileWithoutReadPermissionRaises) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  dir.Write("locked.ini", "[a]\n");
+  chmod(dir.Path("locked.ini").c_str(), 0);
+  EXPECT_THROW(TIniFile(dir.Path("locked.ini"), false), EFileError);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Picture placement, decoders and scaling.
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+#include "toolkit/graphics/picture.h"
+
+namespace {
+
+struct PlacementCase {
+  int pw, ph, cw, ch;
+  bool stretch, proportional, center;
+  ws::Rect expected;
+};
+
+TEST(PlacePicture, FollowsTheAlgorithmWithTruncatingDivision) {
+  const PlacementCase cases[] = {
+      // The title picture in its control: height-limited, top-left.
+      {256, 224, 704, 512, true, true, false, {0, 0, 585, 512}},
+      {256, 224, 704, 512, true, true, true, {59, 0, 644, 512}},
+      // Width-limited.
+      {200, 100, 100, 100, true, true, false, {0, 0, 100, 50}},
+      // Stretch without proportion fills the control.
+      {256, 224, 704, 512, true, false, false, {0, 0, 704, 512}},
+      // Nothing on: natural size, centred or not.
+      {10, 20, 100, 100, false, false, false, {0, 0, 10, 20}},
+      {10, 20, 100, 100, false, false, true, {45, 40, 55, 60}},
+      // Proportional alone shrinks a picture that does not fit, never grows one.
+      {300, 150, 100, 100, false, true, false, {0, 0, 100, 50}},
+      {50, 25, 100, 100, false, true, false, {0, 0, 50, 25}},
+      // Truncation: 3 * 100 / 7 = 42.
+      {7, 3, 100, 100, true, true, false, {0, 0, 100, 42}},
+      // An empty picture stretches to the control (no division by zero).
+      {0, 0, 40, 30, true, true, false, {0, 0, 40, 30}},
+      // Larger than the control, centred: negative offsets.
+      {300, 300, 100, 100, false, false, true, {-100, -100, 200, 200}},
+  };
+  for (const PlacementCase& c : cases) {
+    ws::Rect r = PlacePicture(c.pw, c.ph, c.cw, c.ch, c.stretch, c.proportional, c.center);
+    EXPECT_EQ(r, c.expected) << c.pw << "x" << c.ph << " in " << c.cw << "x" << c.ch << " s"
+                             << c.stretch << " p" << c.proportional << " c" << c.center << ": got "
+                             << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+}
+
+void ExpectSamePixels(const ws::Bitmap& a, const ws::Bitmap& b) {
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  EXPECT_EQ(a.has_alpha, b.has_alpha);
+  EXPECT_EQ(a.rgba, b.rgba);
+}
+
+TEST(Decoders, PngRgbAndRgba) {
+  ws::Bitmap rgb = Gradient(5, 3, false);
+  Bytes png = PngFile(rgb, 3);
+  ExpectSamePixels(DecodePng(png.data(), png.size()), rgb);
+  ws::Bitmap rgba = Gradient(4, 4, true);
+  png = PngFile(rgba, 4);
+  ExpectSamePixels(DecodePng(png.data(), png.size()), rgba);
+}
+
+TEST(Decoders, Bmp32BottomUpAndTopDown) {
+  ws::Bitmap b = Gradient(3, 4, true);
+  for (bool bottom_up : {true, false}) {
+    Bytes bmp = BmpFile32(b, bottom_up);
+    ExpectSamePixels(DecodeBmp(bmp.data(), bmp.size()), b);
+  }
+}
+
+TEST(Decoders, Bmp32WithZeroAlphaEverywhereIsOpaque) {
+  ws::Bitmap b = Gradient(2, 2, false);
+  Bytes bmp = BmpFile32(b, true);  // alpha bytes written as 0
+  ws::Bitmap decoded = DecodeBmp(bmp.data(), bmp.size());
+  EXPECT_FALSE(decoded.has_alpha);
+  EXPECT_EQ(decoded.Pixel(1, 1)[3], 255);
+}
+
+TEST(Decoders, IcoWithPngEntry) {
+  ws::Bitmap b = Gradient(16, 16, true);
+  Bytes ico = IcoFileWithPng(PngFile(b, 4), 16);
+  ExpectSamePixels(DecodeIco(ico.data(), ico.size()), b);
+}
+
+TEST(Decoders, RejectBrokenFilesWithAReason) {
+  Bytes png = PngFile(Gradient(4, 4, false), 3);
+  Bytes bmp = BmpFile32(Gradient(4, 4, true), true);
+  Bytes ico = IcoFileWithPng(png, 4);
+  Bytes bmp24 = bmp;
+  bmp24[28] = 24;
+  Bytes ico_offset = ico;
+  ico_offset[18] = 0xFF;  // image offset beyond the file
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    ws::Bitmap (*decode)(const std::uint8_t*, std::size_t);
+    const char* message;
+  } cases[] = {
+      {"empty png", {}, DecodePng, "PNG: bad signature"},
+      {"truncated png", Bytes(png.begin(), png.begin() + 40), DecodePng, "PNG: "},
+      {"bmp signature", Bytes{'X', 'M', 0, 0}, DecodeBmp, "BMP: bad signature"},
+      {"truncated bmp", Bytes(bmp.begin(), bmp.end() - 1), DecodeBmp, "BMP: pixel data truncated"},
+      {"24-bit bmp", bmp24, DecodeBmp, "BMP: 24 bits per pixel"},
+      {"ico header", Bytes{0, 0, 2, 0, 1, 0}, DecodeIco, "ICO: bad header"},
+      {"ico no images", Bytes{0, 0, 1, 0, 0, 0}, DecodeIco, "ICO: no images"},
+      {"ico directory", Bytes(ico.begin(), ico.begin() + 10), DecodeIco, "ICO: directory truncated"},
+      {"ico offset", ico_offset, DecodeIco, "ICO: image data truncated"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.decode(c.bytes.data(), c.bytes.size());
+      ADD_FAILURE() << c.name << ": decoded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+}
+
+TEST(ScaleBitmap, SameSizeIsACopy) {
+  ws::Bitmap b = Gradient(7, 5, true);
+  ExpectSamePixels(ScaleBitmap(b, 7, 5), b);
+}
+
+TEST(ScaleBitmap, IntegerUpscaleRepeatsPixels) {
+  ws::Bitmap b = Gradient(3, 2, false);
+  ws::Bitmap big = ScaleBitmap(b, 6, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x)
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(big.Pixel(x, y)[c], b.Pixel(x / 2, y / 3)[c]) << x << "," << y;
+}
+
+TEST(ScaleBitmap, NonIntegerUpscaleBlendsOnlyAtSeams) {
+  // Two columns, black and white, to three: the middle pixel is half of each.
+  ws::Bitmap b;
+  b.width = 2;
+  b.height = 1;
+  b.rgba = {0, 0, 0, 255, 255, 255, 255, 255};
+  ws::Bitmap s = ScaleBitmap(b, 3, 1);
+  EXPECT_EQ(s.Pixel(0, 0)[0], 0);
+  EXPECT_EQ(s.Pixel(1, 0)[0], 128);
+  EXPECT_EQ(s.Pixel(2, 0)[0], 255);
+}
+
+TEST(ScaleBitmap, TransparentPixelsLendNoColour) {
+  ws::Bitmap b;
+  b.width = 2;
+  b.height = 1;
+  b.has_alpha = true;
+  b.rgba = {255, 0, 0, 255, 0, 255, 0, 0};  // opaque red, invisible green
+  ws::Bitmap s = ScaleBitmap(b, 1, 1);
+  EXPECT_EQ(s.Pixel(0, 0)[0], 255);
+  EXPECT_EQ(s.Pixel(0, 0)[1], 0);
+  EXPECT_EQ(s.Pixel(0, 0)[3], 128);
+}
+
+}  // namespace

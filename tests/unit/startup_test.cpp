@@ -1,0 +1,129 @@
+// The whole start-up sequence on the headless widget set: order, window, pixels, input, close.
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "test_files.h"
+#include "toolkit/forms/application.h"
+#include "toolkit/graphics/picture.h"
+#include "toolkit/widgetset/headless/headless.h"
+#include "ui/form1.h"
+
+namespace {
+
+namespace hl = ws::headless;
+
+std::uint32_t PixelAt(const ws::Bitmap& b, int x, int y) {
+  const std::uint8_t* p = b.Pixel(x, y);
+  return std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+}
+
+// Runs the program once, with the steps given running inside its message loop.
+struct ProgramRun {
+  std::vector<std::string> log;
+  int exit_code = -1;
+  hl::WindowRecord window;
+  ws::Bitmap first_paint, after_clicks;
+  std::vector<hl::DrawOp> ops;
+  bool form_set_before_loop = false;
+};
+
+const ProgramRun& TheRun() {
+  static ProgramRun* run = [] {
+    auto* r = new ProgramRun;
+    hl::Reset();
+    hl::PostEvent([r] {
+      ws::Window* w = hl::LastWindow();
+      r->window = *hl::Record(w);
+      r->form_set_before_loop = Form1 != nullptr && Application().MainForm() == Form1;
+      r->first_paint = hl::PaintWindow(w, &r->ops);
+      auto* events = r->window.events;
+      // Clicks on the picture, on both strips and on the button, each released where pressed.
+      for (auto [x, y] : {std::pair{20, 20}, {590, 100}, {300, 515}, {296, 324}}) {
+        events->MouseMove(x, y);
+        events->MouseDown(x, y);
+        events->MouseUp(x, y);
+      }
+      events->MouseLeave();
+      r->after_clicks = hl::PaintWindow(w);
+      events->CloseRequested();
+    });
+    r->exit_code = RunFennrake();
+    r->log = hl::Log();
+    return r;
+  }();
+  return *run;
+}
+
+TEST(Startup, RunsTheStepsInOrderAndEndsWithZero) {
+  const ProgramRun& run = TheRun();
+  EXPECT_EQ(run.log, (std::vector<std::string>{
+                         "SetAppTitle Fennrake III",
+                         "Initialize",
+                         "LoadAppIcon MAINICON (none)",  // no icon group here: start-up goes on
+                         "CreateWindow Fennrake III",
+                         "ShowWindow Fennrake III",
+                         "RunLoop",
+                         "QuitLoop",
+                         "RunLoop ended",
+                     }));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.form_set_before_loop);
+  EXPECT_EQ(Application().Title(), "Fennrake III");
+  EXPECT_TRUE(hl::MessageBoxes().empty());
+}
+
+TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
+  const ws::WindowSpec& spec = TheRun().window.spec;
+  EXPECT_EQ(spec.caption, "Fennrake III");
+  EXPECT_EQ(spec.client_width, 594);
+  EXPECT_EQ(spec.client_height, 519);
+  EXPECT_FALSE(spec.sizeable);
+  EXPECT_TRUE(spec.system_menu);
+  EXPECT_TRUE(spec.minimize_box);
+  EXPECT_FALSE(spec.maximize_box);
+  EXPECT_TRUE(spec.centred);
+  EXPECT_EQ(spec.background, ws::colors::kBtnFace);
+  ASSERT_NE(spec.icon, nullptr);
+  EXPECT_EQ(TheRun().window.icon.width, 256);
+  EXPECT_TRUE(TheRun().window.shown);
+}
+
+TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
+  const ws::Bitmap& shot = TheRun().first_paint;
+  Bytes png = ReadSourceFile("ui/art/title.png");
+  ws::Bitmap expected = ScaleBitmap(DecodePng(png.data(), png.size()), 585, 512);
+  ws::Rect button{96, 296, 496, 352};
+  int wrong = 0;
+  for (int y = 0; y < 519; ++y)
+    for (int x = 0; x < 594; ++x) {
+      if (button.Contains(x, y)) continue;
+      std::uint32_t want = x < 585 && y < 512 ? PixelAt(expected, x, y) : hl::kFacePixel;
+      if (PixelAt(shot, x, y) != want && wrong++ < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << PixelAt(shot, x, y)
+                      << " instead of " << want;
+    }
+  EXPECT_EQ(wrong, 0);
+
+  // Drawn in order: background, picture, then the button's face, glyph and caption.
+  std::vector<hl::DrawOp> ops = TheRun().ops;
+  ASSERT_EQ(ops.size(), 5u);
+  EXPECT_EQ(ops[0].kind, hl::DrawOp::kFill);
+  EXPECT_EQ(ops[1].kind, hl::DrawOp::kBitmap);
+  EXPECT_EQ(ops[1].rect, (ws::Rect{0, 0, 585, 512}));
+  EXPECT_EQ(ops[2].kind, hl::DrawOp::kButtonFace);
+  EXPECT_EQ(ops[2].rect, button);
+  EXPECT_EQ(ops[2].look, ws::ButtonLook::kNormal);
+  EXPECT_EQ(ops[3].kind, hl::DrawOp::kBitmap);
+  EXPECT_EQ(ops[3].rect.Width(), 32);
+  EXPECT_EQ(ops[4].kind, hl::DrawOp::kText);
+  EXPECT_EQ(ops[4].text, "Fatal! Wrong OS Version Detected!");
+  EXPECT_EQ(ops[4].font, (ws::Font{"Arial", -13, ws::colors::kDefault}));
+  EXPECT_EQ(ops[4].rect.left - ops[3].rect.right, 4);
+  EXPECT_NEAR(ops[3].rect.left - button.left, button.right - ops[4].rect.right, 1);  // centred
+}
+
+TEST(Startup, ClicksChangeNothing) {
+  EXPECT_EQ(TheRun().after_clicks.rgba, TheRun().first_paint.rgba);
+}
+
+}  // namespace

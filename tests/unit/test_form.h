@@ -1,0 +1,35 @@
+// A form class for tests: one picture, one button and two handlers that count calls.
+#pragma once
+
+#include "toolkit/controls/image.h"
+#include "toolkit/controls/speed_button.h"
+#include "toolkit/forms/form.h"
+
+class TTestForm : public TForm {
+ public:
+  using TForm::TForm;
+  static const TClassInfo kClassInfo;
+  const TClassInfo& ClassInfo() const override { return kClassInfo; }
+  const TFormBindings& Bindings() const override {
+    static const TFormBindings bindings{
+        {FormField("Picture1", &TTestForm::Picture1), FormField("Button1", &TTestForm::Button1)},
+        {FormMethod("Created", &TTestForm::Created), FormMethod("Clicked", &TTestForm::Clicked)}};
+    return bindings;
+  }
+
+  TImage* Picture1 = nullptr;
+  TSpeedButton* Button1 = nullptr;
+  int created = 0, clicked = 0;
+  TComponent* last_sender = nullptr;
+
+  void Created(TComponent* sender) {
+    ++created;
+    last_sender = sender;
+  }
+  void Clicked(TComponent* sender) {
+    ++clicked;
+    last_sender = sender;
+  }
+};
+
+inline const TClassInfo TTestForm::kClassInfo{"TTestForm", &TForm::kClassInfo, nullptr, {}};

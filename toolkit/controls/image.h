@@ -1,0 +1,21 @@
+// The picture control: draws its picture placed and scaled within its bounds.
+#pragma once
+
+#include "toolkit/controls/control.h"
+
+class TImage : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  static const TClassInfo kClassInfo;
+  const TClassInfo& ClassInfo() const override { return kClassInfo; }
+
+  bool Stretch = false, Proportional = false, Center = false;
+  ws::Bitmap Picture;  // decoded once, from the stream's picture data
+
+  // Where the picture goes, in the form's client pixels.
+  ws::Rect DestRect() const;
+  void Paint(ws::Canvas& canvas) override;
+
+ private:
+  ws::Bitmap scaled_;  // Picture at DestRect's size, made on first paint
+};

@@ -1,0 +1,39 @@
+// The speed button: a raised face with a glyph and a caption, never focused.
+#pragma once
+
+#include <string>
+
+#include "toolkit/controls/control.h"
+
+enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+
+class TSpeedButton : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  static const TClassInfo kClassInfo;
+  const TClassInfo& ClassInfo() const override { return kClassInfo; }
+
+  std::string Caption;
+  ws::Font Font{"default", 0, ws::colors::kDefault};
+  bool ParentFont = true;
+  ws::Bitmap Glyph;  // all NumGlyphs images side by side
+  int NumGlyphs = 1;
+  bool Transparent = false, Flat = false;
+  TButtonLayout Layout = TButtonLayout::blGlyphLeft;
+  int Margin = -1;  // -1: glyph and caption centred together
+  int Spacing = 4;  // pixels between glyph and caption
+
+  ws::ButtonLook Look() const;
+  void Paint(ws::Canvas& canvas) override;
+
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void MouseDown(int x, int y) override;
+  void MouseMove(int x, int y) override;
+  void MouseUp(int x, int y) override;
+
+ private:
+  void ChangedLook(ws::ButtonLook before);
+  const ws::Bitmap& UpGlyph();
+  ws::Bitmap up_glyph_;  // the first of NumGlyphs images
+};

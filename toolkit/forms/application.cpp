@@ -1,0 +1,47 @@
+// The application object.
+#include "toolkit/forms/application.h"
+
+#include <cstdlib>
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  ws::SetAppTitle(title);
+}
+
+void TApplication::Initialize() {
+  ws::Initialize();
+  has_icon_ = ws::LoadAppIcon("MAINICON");
+  initialized_ = true;
+}
+
+void TApplication::Run() { ws::RunLoop(); }
+
+void TApplication::Terminate() { ws::QuitLoop(); }
+
+std::string ExceptionBoxText(const std::string& message) {
+  std::string sentence = message;
+  if (sentence.empty() || sentence.back() != '.') sentence += '.';
+  return sentence + "\r\n\r\n" + "Press OK to ignore and risk data corruption." + "\r\n" +
+         "Press Cancel to kill the program.";
+}
+
+void TApplication::HandleException(const std::exception& e) {
+  // Before initialisation there is no application window yet: a plain box.
+  ws::MsgIcon icon = initialized_ ? ws::MsgIcon::kError : ws::MsgIcon::kNone;
+  if (ws::ShowMessageBox(ExceptionBoxText(e.what()), title_, icon, ws::MsgButtons::kOkCancel) ==
+      ws::MsgResult::kCancel)
+    std::_Exit(0);
+}
+
+TApplication& Application() {
+  // Freed at normal termination with the forms it owns; widget sets keep their state alive
+  // until then.
+  static TApplication application;
+  return application;
+}
+
+const TClassInfo TApplication::kClassInfo{"TApplication", nullptr, nullptr, {}};

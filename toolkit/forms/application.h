@@ -1,0 +1,55 @@
+// The application object: title, initialisation, its forms, the message loop and the
+// application-wide exception handler.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "toolkit/components/class_registry.h"
+#include "toolkit/components/component.h"
+#include "toolkit/forms/form.h"
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  static const TClassInfo kClassInfo;
+  const TClassInfo& ClassInfo() const override { return kClassInfo; }
+
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title);
+
+  // Brings up the widget set and loads the executable's icon group MAINICON, if there is one.
+  void Initialize();
+  bool Initialized() const { return initialized_; }
+  bool HasIcon() const { return has_icon_; }
+
+  // Creates a form owned by the application and stores it in ref before it is read, as the
+  // handlers may use it; the first form created is the main form.
+  template <class Form>
+  void CreateForm(Form*& ref) {
+    Form* form = new Form(this);
+    ref = form;
+    if (!main_form_) main_form_ = form;
+    form->InitFromResource();
+  }
+  TForm* MainForm() const { return main_form_; }
+
+  void Run();        // until Terminate
+  void Terminate();  // ends Run
+
+  // The box for an exception nobody handled: OK returns, Cancel ends the process with 0.
+  void HandleException(const std::exception& e);
+
+ private:
+  std::string title_;
+  bool initialized_ = false;
+  bool has_icon_ = false;
+  TForm* main_form_ = nullptr;
+};
+
+TApplication& Application();
+
+// The box's text for an exception message.
+std::string ExceptionBoxText(const std::string& message);

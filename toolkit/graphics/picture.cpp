@@ -1,0 +1,238 @@
+// Picture decoding, placement and area-averaging scaling.
+#include "toolkit/graphics/picture.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPng(const std::uint8_t* data, std::size_t size) {
+  return size >= 8 && std::memcmp(data, kPngSignature, 8) == 0;
+}
+
+// A 32-bit DIB (BITMAPINFOHEADER or later) without the file header, as BMP files and icon
+// entries hold it. An icon entry's height counts the AND mask too; pass its real height.
+ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixel_offset,
+                     int icon_height, const char* what) {
+  if (size < 40) throw EInvalidGraphic(std::string(what) + ": header truncated");
+  std::uint32_t header_size = Le32(data);
+  if (header_size < 40 || header_size > size)
+    throw EInvalidGraphic(std::string(what) + ": unknown header size " + std::to_string(header_size));
+  std::int32_t width = std::int32_t(Le32(data + 4));
+  std::int32_t height = std::int32_t(Le32(data + 8));
+  std::uint16_t bits = Le16(data + 14);
+  std::uint32_t compression = Le32(data + 16);
+  if (bits != 32)
+    throw EInvalidGraphic(std::string(what) + ": " + std::to_string(bits) +
+                          " bits per pixel (only 32 are supported)");
+  if (compression != 0 && compression != 3)  // BI_RGB, BI_BITFIELDS
+    throw EInvalidGraphic(std::string(what) + ": compressed bitmaps are not supported");
+  bool bottom_up = height > 0;
+  if (icon_height) height = icon_height;
+  if (height < 0) height = -height;
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    throw EInvalidGraphic(std::string(what) + ": bad size " + std::to_string(width) + " x " +
+                          std::to_string(height));
+  std::uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  if (compression == 3) {
+    // Masks follow a 40-byte header, or sit inside a V4/V5 header.
+    if (header_size == 40) {
+      if (size < 52) throw EInvalidGraphic(std::string(what) + ": colour masks truncated");
+      if (pixel_offset < 52) pixel_offset = 52;
+    } else if (header_size < 56) {
+      throw EInvalidGraphic(std::string(what) + ": colour masks truncated");
+    }
+    for (int i = 0; i < (header_size >= 56 ? 4 : 3); ++i) masks[i] = Le32(data + 40 + 4 * i);
+    if (masks[0] != 0x00FF0000 || masks[1] != 0x0000FF00 || masks[2] != 0x000000FF ||
+        (masks[3] != 0xFF000000 && masks[3] != 0))
+      throw EInvalidGraphic(std::string(what) + ": colour masks other than BGRA");
+  }
+  std::size_t row_bytes = std::size_t(width) * 4;
+  if (pixel_offset > size || (size - pixel_offset) / row_bytes < std::size_t(height))
+    throw EInvalidGraphic(std::string(what) + ": pixel data truncated");
+  ws::Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.rgba.resize(row_bytes * height);
+  bool any_alpha = false;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = data + pixel_offset + row_bytes * (bottom_up ? height - 1 - y : y);
+    std::uint8_t* dst = b.Pixel(0, y);
+    for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+      dst[3] = src[3];
+      any_alpha |= src[3] != 0;
+    }
+  }
+  // A 32-bit image whose alpha is zero everywhere carries no alpha: it is opaque.
+  if (masks[3] == 0 || !any_alpha) {
+    for (std::size_t i = 3; i < b.rgba.size(); i += 4) b.rgba[i] = 255;
+  } else {
+    b.has_alpha = true;
+  }
+  return b;
+}
+
+}  // namespace
+
+ws::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
+  if (!IsPng(data, size)) throw EInvalidGraphic("PNG: bad signature");
+  if (size > 0x7FFFFFFF) throw EInvalidGraphic("PNG: too large");
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
+    throw EInvalidGraphic(std::string("PNG: ") + stbi_failure_reason());
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+    throw EInvalidGraphic("PNG: bad size " + std::to_string(w) + " x " + std::to_string(h));
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(data, int(size), &w, &h, &channels, 4), stbi_image_free);
+  if (!pixels) throw EInvalidGraphic(std::string("PNG: ") + stbi_failure_reason());
+  ws::Bitmap b;
+  b.width = w;
+  b.height = h;
+  b.has_alpha = channels == 2 || channels == 4;
+  b.rgba.assign(pixels.get(), pixels.get() + std::size_t(w) * h * 4);
+  return b;
+}
+
+ws::Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
+  if (size < 14 || data[0] != 'B' || data[1] != 'M') throw EInvalidGraphic("BMP: bad signature");
+  std::uint32_t pixel_offset = Le32(data + 10);
+  if (pixel_offset < 14 + 40) throw EInvalidGraphic("BMP: bad pixel data offset");
+  return DecodeDib(data + 14, size - 14, pixel_offset - 14, 0, "BMP");
+}
+
+ws::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size) {
+  if (size < 6 || Le16(data) != 0 || Le16(data + 2) != 1) throw EInvalidGraphic("ICO: bad header");
+  std::size_t count = Le16(data + 4);
+  if (count == 0) throw EInvalidGraphic("ICO: no images");
+  if (size < 6 + 16 * count) throw EInvalidGraphic("ICO: directory truncated");
+  // The largest entry, the deepest of equal sizes.
+  std::size_t best = 0;
+  int best_side = -1, best_bits = -1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* e = data + 6 + 16 * i;
+    int side = e[0] ? e[0] : 256;
+    int bits = Le16(e + 6);
+    if (side > best_side || (side == best_side && bits > best_bits)) {
+      best = i;
+      best_side = side;
+      best_bits = bits;
+    }
+  }
+  const std::uint8_t* e = data + 6 + 16 * best;
+  std::uint32_t length = Le32(e + 8), offset = Le32(e + 12);
+  if (offset > size || length > size - offset) throw EInvalidGraphic("ICO: image data truncated");
+  const std::uint8_t* image = data + offset;
+  if (IsPng(image, length)) return DecodePng(image, length);
+  if (length < 40) throw EInvalidGraphic("ICO: image header truncated");
+  std::int32_t h = std::int32_t(Le32(image + 8));
+  return DecodeDib(image, length, Le32(image), (h < 0 ? -h : h) / 2, "ICO");
+}
+
+ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,
+                      bool center) {
+  int w = pw, h = ph;
+  if (stretch || (proportional && (pw > cw || ph > ch))) {
+    if (proportional && pw > 0 && ph > 0) {
+      w = cw;
+      h = ph * cw / pw;
+      if (h > ch) {
+        h = ch;
+        w = pw * ch / ph;
+      }
+    } else {
+      w = cw;
+      h = ch;
+    }
+  }
+  ws::Rect r{0, 0, w, h};
+  if (center) {
+    int dx = (cw - w) / 2, dy = (ch - h) / 2;
+    r = {dx, dy, dx + w, dy + h};
+  }
+  return r;
+}
+
+namespace {
+
+// For one axis: the source span [first, last] of each target pixel and the weight of each
+// source pixel in it, in units of 1/src_size of a target pixel (sum = src_size).
+struct Span {
+  int first;
+  std::vector<std::uint32_t> weights;
+};
+
+std::vector<Span> Spans(int src, int dst) {
+  std::vector<Span> spans(dst);
+  // Target pixel i covers source [i*src/dst, (i+1)*src/dst); scale by dst to stay integral.
+  for (int i = 0; i < dst; ++i) {
+    long long begin = (long long)i * src, end = (long long)(i + 1) * src;  // in 1/dst units
+    int first = int(begin / dst), last = int((end - 1) / dst);
+    Span& s = spans[i];
+    s.first = first;
+    for (int j = first; j <= last; ++j) {
+      long long lo = std::max<long long>(begin, (long long)j * dst);
+      long long hi = std::min<long long>(end, (long long)(j + 1) * dst);
+      s.weights.push_back(std::uint32_t(hi - lo));
+    }
+  }
+  return spans;
+}
+
+}  // namespace
+
+ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h) {
+  ws::Bitmap out;
+  out.width = w > 0 ? w : 0;
+  out.height = h > 0 ? h : 0;
+  out.has_alpha = src.has_alpha;
+  out.rgba.assign(std::size_t(out.width) * out.height * 4, 0);
+  if (out.rgba.empty() || src.width <= 0 || src.height <= 0) return out;
+  std::vector<Span> xs = Spans(src.width, w), ys = Spans(src.height, h);
+  // Weights of a target pixel add up to src.width * src.height; colours are weighted by alpha
+  // so transparent pixels lend no colour to their neighbours.
+  const std::uint64_t area = std::uint64_t(src.width) * src.height;
+  std::vector<std::uint64_t> row(std::size_t(w) * 4);
+  for (int ty = 0; ty < h; ++ty) {
+    std::fill(row.begin(), row.end(), 0);
+    const Span& sy = ys[ty];
+    for (std::size_t k = 0; k < sy.weights.size(); ++k) {
+      const std::uint8_t* line = src.Pixel(0, sy.first + int(k));
+      for (int tx = 0; tx < w; ++tx) {
+        const Span& sx = xs[tx];
+        std::uint64_t* acc = &row[std::size_t(tx) * 4];
+        for (std::size_t m = 0; m < sx.weights.size(); ++m) {
+          const std::uint8_t* p = line + std::size_t(sx.first + int(m)) * 4;
+          std::uint64_t wgt = std::uint64_t(sy.weights[k]) * sx.weights[m];
+          std::uint64_t a = src.has_alpha ? p[3] : 255;
+          acc[0] += wgt * p[0] * a;
+          acc[1] += wgt * p[1] * a;
+          acc[2] += wgt * p[2] * a;
+          acc[3] += wgt * a;
+        }
+      }
+    }
+    for (int tx = 0; tx < w; ++tx) {
+      const std::uint64_t* acc = &row[std::size_t(tx) * 4];
+      std::uint8_t* d = out.Pixel(tx, ty);
+      std::uint64_t alpha_sum = acc[3];
+      if (alpha_sum == 0) continue;
+      for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((acc[c] + alpha_sum / 2) / alpha_sum);
+      d[3] = std::uint8_t((alpha_sum + area / 2) / area);
+    }
+  }
+  return out;
+}

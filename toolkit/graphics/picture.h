@@ -1,0 +1,29 @@
+// Picture decoding (PNG, 32-bit BMP, ICO), placement and scaling: portable, no widget set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "toolkit/error.h"
+#include "toolkit/widgetset/widgetset.h"
+
+// Raised for bytes that are not a picture of the expected kind.
+class EInvalidGraphic : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+ws::Bitmap DecodePng(const std::uint8_t* data, std::size_t size);
+// A 32 bits-per-pixel BI_RGB/BI_BITFIELDS file ("BM" header), rows bottom-up or top-down.
+ws::Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
+// The largest image of an icon container; PNG-compressed or 32-bit DIB entries.
+ws::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size);
+
+// Where a picture of pw x ph goes in a control of cw x ch.
+ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,
+                      bool center);
+
+// Resamples to w x h by area averaging: each target pixel is the mean of the source area it
+// covers, so pixel art stays sharp and scaled edges are shaded rather than jagged.
+ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h);

@@ -1,0 +1,62 @@
+// The widget set without a screen, and what tests can see of it.
+//
+// Implements the whole widget-set interface: windows are records, the canvas records what was
+// drawn and paints it into a pixel buffer (text as records only), the message loop runs posted
+// events, the message box returns scripted answers. Calls are logged in order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/widgetset/widgetset.h"
+
+namespace ws::headless {
+
+struct DrawOp {
+  enum Kind { kFill, kBitmap, kButtonFace, kText } kind;
+  Rect rect;  // what was drawn, before clipping
+  Rect clip;
+  Color color = 0;
+  ButtonLook look = ButtonLook::kNormal;
+  std::string text;
+  Font font;
+};
+
+struct WindowRecord {
+  WindowSpec spec;  // spec.icon points at icon
+  Bitmap icon;
+  WindowEvents* events = nullptr;
+  bool shown = false;
+  std::vector<Rect> invalidated;
+};
+
+struct MessageBoxCall {
+  std::string text, title;
+  MsgIcon icon;
+  MsgButtons buttons;
+};
+
+// Forgets every window, box, event and log line; the next box answers OK, no icon group.
+void Reset();
+
+std::vector<std::string>& Log();  // "Initialize", "SetAppTitle Fennrake III", ...
+WindowRecord* Record(Window* w);
+Window* LastWindow();  // null when none is open
+
+// Paints the whole client area as the screen would; ops receives the drawing in order.
+Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops = nullptr);
+
+// Runs inside RunLoop, in order; the loop returns when one calls QuitLoop, or when none is
+// left (then "RunLoop ran dry" is logged).
+void PostEvent(std::function<void()> event);
+
+void ScriptMessageBox(MsgResult answer);  // answers, first in first out; then OK
+const std::vector<MessageBoxCall>& MessageBoxes();
+void SetIconGroupPresent(bool present);
+
+// Colours the headless canvas gives the system colours.
+constexpr std::uint32_t kFacePixel = 0xF0F0F0, kTextPixel = 0x000000;
+constexpr std::uint32_t kLightPixel = 0xFFFFFF, kShadowPixel = 0xA0A0A0;
+
+}  // namespace ws::headless

@@ -1,0 +1,97 @@
+// The Win32 widget set: files, named in UTF-8 and opened through the wide-character API.
+#include "toolkit/widgetset/win32/win32_state.h"
+
+#include <algorithm>
+
+namespace ws {
+
+namespace {
+
+bool ValidName(const std::string& utf8_name) {
+  return !utf8_name.empty() && utf8_name.find('\0') == std::string::npos;
+}
+
+bool IsDirectory(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The system's words for an error code, without the trailing line break.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = length && text ? std::wstring(text, length) : std::wstring();
+  if (text) LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+    wide.pop_back();
+  if (wide.empty()) return "system error " + std::to_string(error);
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr,
+                                 nullptr);
+  std::string utf8(std::size_t(size > 0 ? size : 0), '\0');
+  if (size > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &utf8[0], size, nullptr, nullptr);
+  return utf8;
+}
+
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() { CloseHandle(handle); }
+};
+
+}  // namespace
+
+bool FileExists(const std::string& utf8_name) {
+  if (!ValidName(utf8_name)) return false;
+  DWORD attributes = GetFileAttributesW(Widen(utf8_name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason) {
+  content->clear();
+  if (!ValidName(utf8_name)) return FileRead::kMissing;
+  std::wstring name = Widen(utf8_name);
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        (error == ERROR_ACCESS_DENIED && IsDirectory(name)))
+      return FileRead::kMissing;
+    *reason = SystemMessage(error);
+    return FileRead::kFailed;
+  }
+  HandleCloser closer{file};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) {
+    *reason = SystemMessage(GetLastError());
+    return FileRead::kFailed;
+  }
+  if (std::uint64_t(size.QuadPart) > content->max_size() / 2) {
+    *reason = "the file is too large";
+    return FileRead::kFailed;
+  }
+  content->resize(std::size_t(size.QuadPart));
+  // The size is a hint: read until the end, however the file changes meanwhile.
+  std::size_t done = 0;
+  char more[4096];
+  for (;;) {
+    bool spare = done < content->size();
+    char* into = spare ? &(*content)[done] : more;
+    DWORD want = spare ? DWORD(std::min<std::size_t>(content->size() - done, 1u << 30)) : sizeof more;
+    DWORD got = 0;
+    if (!ReadFile(file, into, want, &got, nullptr)) {
+      *reason = SystemMessage(GetLastError());
+      content->clear();
+      return FileRead::kFailed;
+    }
+    if (got == 0) break;
+    if (!spare) content->append(more, got);
+    done += got;
+  }
+  content->resize(done);
+  return FileRead::kRead;
+}
+
+}  // namespace ws

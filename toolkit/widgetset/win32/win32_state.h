@@ -1,0 +1,91 @@
+// Private state of the Win32 widget set, shared by its window and canvas code.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// The interface uses these names; the macros would rename them.
+#undef CreateWindow
+#undef DrawText
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "toolkit/widgetset/widgetset.h"
+
+namespace ws {
+
+using ThemeHandle = HANDLE;
+
+// uxtheme.dll, loaded from the system folder on first use; all null when it is missing.
+struct UxTheme {
+  bool load_tried = false;
+  HMODULE module = nullptr;
+  ThemeHandle(WINAPI* open_theme_data)(HWND, LPCWSTR) = nullptr;
+  HRESULT(WINAPI* close_theme_data)(ThemeHandle) = nullptr;
+  HRESULT(WINAPI* draw_theme_background)(ThemeHandle, HDC, int, int, const RECT*,
+                                         const RECT*) = nullptr;
+  BOOL(WINAPI* is_theme_active)() = nullptr;
+  BOOL(WINAPI* is_app_themed)() = nullptr;
+};
+
+struct Win32State {
+  bool initialized = false;
+  HINSTANCE instance = nullptr;
+  ATOM window_class = 0;
+  std::wstring app_title;
+  HICON app_icon_big = nullptr, app_icon_small = nullptr;  // owned; from LoadAppIcon
+  UxTheme theme;
+  // A failure inside the window procedure, raised again once control is back in our code.
+  std::exception_ptr pending_error;
+};
+
+Win32State& State();
+
+struct CachedFont {
+  HFONT font = nullptr;  // owned unless it is the stock fallback
+  bool owned = false;
+  int height = 0;        // tmHeight
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  WindowEvents* events = nullptr;
+  Color background = colors::kBtnFace;
+  HICON icon_big = nullptr, icon_small = nullptr;  // owned; made from WindowSpec::icon
+
+  // Back buffer: a client-sized top-down 32-bit DIB section selected into buffer_dc.
+  HDC buffer_dc = nullptr;
+  HBITMAP buffer_bitmap = nullptr;
+  HGDIOBJ buffer_old_bitmap = nullptr;
+  std::uint32_t* buffer_pixels = nullptr;
+  int buffer_width = 0, buffer_height = 0;
+
+  ThemeHandle button_theme = nullptr;
+  bool button_theme_tried = false;
+  std::map<std::pair<std::wstring, int>, CachedFont> fonts;
+
+  // Mouse.
+  bool button_down = false;        // a press of ours that holds the capture
+  bool releasing_capture = false;  // our own ReleaseCapture is running
+  bool tracking_leave = false;     // TrackMouseEvent(TME_LEAVE) is armed
+  bool mouse_reported = false;     // the toolkit has seen the mouse since the last leave
+  bool has_last_move = false;
+  POINT last_move{};
+};
+
+std::wstring Widen(const std::string& utf8);
+COLORREF ResolveColor(Color c, int default_sys_color);
+
+// Canvas side (win32_canvas.cpp).
+// Paints `dirty` of the client into the back buffer (kept client-sized). False while the
+// client is empty (minimised): there is nothing to show.
+bool PaintClient(Window& w, const Rect& dirty);
+void ForgetButtonTheme(Window& w);  // after WM_THEMECHANGED
+void FreePaintResources(Window& w);
+
+}  // namespace ws

@@ -1,0 +1,437 @@
+// The Win32 widget set: window class and procedure, message loop, message boxes, icons, files.
+#include "toolkit/widgetset/win32/win32_state.h"
+
+#include <windowsx.h>
+
+#include <memory>
+#include <vector>
+
+#include "toolkit/error.h"
+
+namespace ws {
+
+namespace {
+
+constexpr wchar_t kWindowClassName[] = L"WsWindow";
+
+std::string ErrorText(const char* call) {
+  return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+void RethrowPending() {
+  Win32State& s = State();
+  if (!s.pending_error) return;
+  std::exception_ptr error = s.pending_error;
+  s.pending_error = nullptr;
+  std::rethrow_exception(error);
+}
+
+// ---- Icons
+
+void ValidateBitmap(const Bitmap& b, const char* where) {
+  if (b.width <= 0 || b.height <= 0 ||
+      b.rgba.size() < std::size_t(b.width) * std::size_t(b.height) * 4) {
+    throw Exception(std::string(where) + ": the icon bitmap is " + std::to_string(b.width) + "x" +
+                    std::to_string(b.height) + " with " + std::to_string(b.rgba.size()) +
+                    " bytes of pixels");
+  }
+}
+
+// A 32-bit icon with straight alpha; the AND mask is all zero (the alpha decides).
+HICON IconFromBitmap(const Bitmap& b) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = b.width;
+  info.bmiHeader.biHeight = -b.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!color) return nullptr;
+  auto* dst = static_cast<std::uint8_t*>(bits);
+  for (std::size_t i = 0, n = std::size_t(b.width) * b.height; i < n; ++i) {
+    const std::uint8_t* src = &b.rgba[i * 4];
+    dst[i * 4 + 0] = src[2];
+    dst[i * 4 + 1] = src[1];
+    dst[i * 4 + 2] = src[0];
+    dst[i * 4 + 3] = b.has_alpha ? src[3] : 255;
+  }
+  std::vector<std::uint8_t> zeros(std::size_t((b.width + 15) / 16 * 2) * b.height);
+  HBITMAP mask = CreateBitmap(b.width, b.height, 1, 1, zeros.data());
+  HICON icon = nullptr;
+  if (mask) {
+    ICONINFO icon_info{TRUE, 0, 0, mask, color};
+    icon = CreateIconIndirect(&icon_info);
+    DeleteObject(mask);
+  }
+  DeleteObject(color);
+  return icon;
+}
+
+// ---- Mouse
+
+POINT PointFrom(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+
+void ArmLeaveTracking(Window& w) {
+  if (w.tracking_leave) return;
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, w.hwnd, 0};
+  w.tracking_leave = TrackMouseEvent(&track) != FALSE;
+}
+
+void CancelLeaveTracking(Window& w) {
+  if (!w.tracking_leave) return;
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_CANCEL, w.hwnd, 0};
+  TrackMouseEvent(&track);
+  w.tracking_leave = false;
+}
+
+void ReportLeave(Window& w) {
+  w.has_last_move = false;
+  if (!w.mouse_reported) return;
+  w.mouse_reported = false;
+  w.events->MouseLeave();
+}
+
+void ReleaseOurCapture(Window& w) {
+  w.button_down = false;
+  if (GetCapture() != w.hwnd) return;
+  w.releasing_capture = true;
+  ReleaseCapture();
+  w.releasing_capture = false;
+}
+
+void OnMouseMove(Window& w, LPARAM lp) {
+  ArmLeaveTracking(w);
+  POINT p = PointFrom(lp);
+  if (w.has_last_move && w.last_move.x == p.x && w.last_move.y == p.y) return;
+  w.has_last_move = true;
+  w.last_move = p;
+  w.mouse_reported = true;
+  w.events->MouseMove(p.x, p.y);
+}
+
+void OnButtonDown(Window& w, LPARAM lp) {
+  ArmLeaveTracking(w);
+  SetCapture(w.hwnd);
+  w.button_down = true;
+  POINT p = PointFrom(lp);
+  w.has_last_move = true;
+  w.last_move = p;
+  w.mouse_reported = true;
+  w.events->MouseDown(p.x, p.y);
+}
+
+void OnButtonUp(Window& w, LPARAM lp) {
+  if (!w.button_down) return;  // the press was not ours
+  ReleaseOurCapture(w);
+  POINT p = PointFrom(lp);
+  w.events->MouseUp(p.x, p.y);
+  // A leave while the button was held was held back; it is due now.
+  RECT client{};
+  GetClientRect(w.hwnd, &client);
+  if (!PtInRect(&client, p)) {
+    CancelLeaveTracking(w);
+    ReportLeave(w);
+  }
+}
+
+void OnMouseLeave(Window& w) {
+  w.tracking_leave = false;
+  if (!w.button_down) ReportLeave(w);
+}
+
+void OnCaptureChanged(Window& w, HWND new_capture) {
+  if (w.releasing_capture || new_capture == w.hwnd || !w.button_down) return;
+  w.button_down = false;
+  ReportLeave(w);
+}
+
+void OnCancelMode(Window& w) {
+  if (!w.button_down) return;
+  ReleaseOurCapture(w);
+  ReportLeave(w);
+}
+
+// ---- Painting
+
+struct PaintScope {
+  explicit PaintScope(HWND window) : hwnd(window), dc(BeginPaint(window, &paint)) {}
+  ~PaintScope() { EndPaint(hwnd, &paint); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  HWND hwnd;
+  PAINTSTRUCT paint{};
+  HDC dc;
+};
+
+void OnPaint(Window& w) {
+  PaintScope scope(w.hwnd);
+  const RECT& r = scope.paint.rcPaint;
+  if (!scope.dc || r.right <= r.left || r.bottom <= r.top) return;
+  if (!PaintClient(w, Rect{r.left, r.top, r.right, r.bottom})) return;
+  BitBlt(scope.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, w.buffer_dc, r.left, r.top,
+         SRCCOPY);
+}
+
+void OnPrintClient(Window& w, HDC dc) {
+  RECT client{};
+  GetClientRect(w.hwnd, &client);
+  if (!dc || !PaintClient(w, Rect{0, 0, client.right, client.bottom})) return;
+  BitBlt(dc, 0, 0, client.right, client.bottom, w.buffer_dc, 0, 0, SRCCOPY);
+}
+
+// ---- The window procedure
+
+Window* WindowOf(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_NCCREATE) {
+    auto* w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    w->hwnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+    return DefWindowProcW(hwnd, message, wp, lp);
+  }
+  Window* w = WindowOf(hwnd);
+  if (!w) return DefWindowProcW(hwnd, message, wp, lp);
+  try {
+    switch (message) {
+      case WM_PAINT: OnPaint(*w); return 0;
+      case WM_PRINTCLIENT: OnPrintClient(*w, reinterpret_cast<HDC>(wp)); return 0;
+      case WM_ERASEBKGND: return 1;
+      case WM_MOUSEMOVE: OnMouseMove(*w, lp); return 0;
+      case WM_LBUTTONDOWN: OnButtonDown(*w, lp); return 0;
+      case WM_LBUTTONUP: OnButtonUp(*w, lp); return 0;
+      case WM_MOUSELEAVE: OnMouseLeave(*w); return 0;
+      case WM_CAPTURECHANGED: OnCaptureChanged(*w, reinterpret_cast<HWND>(lp)); return 0;
+      case WM_CANCELMODE: OnCancelMode(*w); break;
+      case WM_CLOSE: w->events->CloseRequested(); return 0;
+      case WM_THEMECHANGED:
+        ForgetButtonTheme(*w);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+      case WM_SYSCOLORCHANGE: InvalidateRect(hwnd, nullptr, FALSE); break;
+      case WM_NCDESTROY:
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        w->hwnd = nullptr;
+        break;
+      default: break;
+    }
+  } catch (...) {
+    // Exceptions must not cross the system's frames: keep it for RunLoop and end modal loops.
+    Win32State& s = State();
+    if (!s.pending_error) s.pending_error = std::current_exception();
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wp, lp);
+}
+
+void SetIcons(HWND hwnd, HICON big_icon, HICON small_icon) {
+  if (big_icon) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon));
+  if (small_icon)
+    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+}
+
+void FreeIcons(Window& w) {
+  if (w.icon_big) DestroyIcon(w.icon_big);
+  if (w.icon_small) DestroyIcon(w.icon_small);
+  w.icon_big = w.icon_small = nullptr;
+}
+
+// Unbinds and destroys the HWND (no callbacks while it goes), then frees what the window owns.
+void FreeWindow(Window& w) {
+  if (w.hwnd) {
+    SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, 0);
+    ::DestroyWindow(w.hwnd);
+    w.hwnd = nullptr;
+  }
+  FreePaintResources(w);
+  FreeIcons(w);
+}
+
+}  // namespace
+
+Win32State& State() {
+  // Never freed: forms are destroyed at exit, after any static state would be.
+  static Win32State* state = new Win32State;
+  return *state;
+}
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
+  if (length > 0)
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], length);
+  return wide;
+}
+
+COLORREF ResolveColor(Color c, int default_sys_color) {
+  if (c == colors::kDefault) return GetSysColor(default_sys_color);
+  if (c & colors::kSystemFlag) return GetSysColor(int(c & 0xFF));
+  return c & 0x00FFFFFF;
+}
+
+void Initialize() {
+  Win32State& s = State();
+  if (s.initialized) return;
+  // Later loads (ours and the system's) then search the system folder only.
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    auto set_dirs = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (set_dirs) set_dirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+  s.instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = s.instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kWindowClassName;
+  s.window_class = RegisterClassExW(&wc);
+  if (!s.window_class) throw Exception("ws::Initialize: " + ErrorText("RegisterClassExW"));
+  s.initialized = true;
+}
+
+void SetAppTitle(const std::string& title) { State().app_title = Widen(title); }
+
+bool LoadAppIcon(const std::string& name) {
+  Win32State& s = State();
+  if (s.app_icon_big) DestroyIcon(s.app_icon_big);
+  if (s.app_icon_small) DestroyIcon(s.app_icon_small);
+  s.app_icon_big = s.app_icon_small = nullptr;
+  std::wstring wide = Widen(name);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (wide.empty() || !FindResourceW(instance, wide.c_str(), RT_GROUP_ICON)) return false;
+  auto load = [&](int width_metric, int height_metric) {
+    return static_cast<HICON>(LoadImageW(instance, wide.c_str(), IMAGE_ICON,
+                                         GetSystemMetrics(width_metric),
+                                         GetSystemMetrics(height_metric), LR_DEFAULTCOLOR));
+  };
+  s.app_icon_big = load(SM_CXICON, SM_CYICON);
+  s.app_icon_small = load(SM_CXSMICON, SM_CYSMICON);
+  return s.app_icon_big || s.app_icon_small;
+}
+
+Window* CreateWindow(const WindowSpec& spec, WindowEvents* events) {
+  Initialize();
+  Win32State& s = State();
+  if (!events) throw Exception("ws::CreateWindow \"" + spec.caption + "\": no WindowEvents");
+  if (spec.client_width <= 0 || spec.client_height <= 0) {
+    throw Exception("ws::CreateWindow \"" + spec.caption + "\": client size " +
+                    std::to_string(spec.client_width) + "x" +
+                    std::to_string(spec.client_height) + " is not positive");
+  }
+  auto window = std::make_unique<Window>();
+  Window& w = *window;
+  w.events = events;
+  w.background = spec.background;
+  if (spec.icon) {
+    ValidateBitmap(*spec.icon, "ws::CreateWindow");
+    w.icon_big = IconFromBitmap(*spec.icon);
+    if (spec.small_icon) {
+      ValidateBitmap(*spec.small_icon, "ws::CreateWindow");
+      w.icon_small = IconFromBitmap(*spec.small_icon);
+    }
+  }
+  // Fixed border; never sizeable, never maximised.
+  DWORD style = WS_OVERLAPPED | WS_CAPTION;
+  if (spec.system_menu) style |= WS_SYSMENU;
+  if (spec.minimize_box) style |= WS_MINIMIZEBOX;
+  DWORD ex_style = WS_EX_APPWINDOW;
+  RECT frame{0, 0, spec.client_width, spec.client_height};
+  AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+  if (spec.centred) {
+    x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+  }
+  std::wstring caption = spec.caption.empty() ? s.app_title : Widen(spec.caption);
+  HWND hwnd = ::CreateWindowExW(ex_style, kWindowClassName, caption.c_str(), style, x, y, width,
+                                height, nullptr, nullptr, s.instance, &w);
+  if (!hwnd) {
+    std::string error = ErrorText("CreateWindowExW");
+    FreeWindow(w);
+    RethrowPending();
+    throw Exception("ws::CreateWindow \"" + spec.caption + "\": " + error);
+  }
+  if (s.pending_error) {
+    FreeWindow(w);
+    RethrowPending();
+  }
+  // The frame may differ from what AdjustWindowRectEx assumed (caption metrics); correct it.
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  if (client.right != spec.client_width || client.bottom != spec.client_height) {
+    SetWindowPos(hwnd, nullptr, 0, 0, width + spec.client_width - client.right,
+                 height + spec.client_height - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (w.icon_big || w.icon_small)
+    SetIcons(hwnd, w.icon_big ? w.icon_big : w.icon_small, w.icon_small ? w.icon_small : w.icon_big);
+  else
+    SetIcons(hwnd, s.app_icon_big, s.app_icon_small);
+  return window.release();
+}
+
+void ShowWindow(Window* w) {
+  if (!w || !w->hwnd) return;
+  ::ShowWindow(w->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(w->hwnd);
+  UpdateWindow(w->hwnd);
+  RethrowPending();
+}
+
+void Invalidate(Window* w, const Rect& r) {
+  if (!w || !w->hwnd || r.Empty()) return;
+  RECT rc{r.left, r.top, r.right, r.bottom};
+  InvalidateRect(w->hwnd, &rc, FALSE);
+}
+
+void DestroyWindow(Window* w) {
+  if (!w) return;
+  FreeWindow(*w);
+  delete w;
+}
+
+void RunLoop() {
+  MSG msg;
+  for (;;) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) throw Exception("ws::RunLoop: " + ErrorText("GetMessageW"));
+    if (got == 0) break;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (State().pending_error) {
+      PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // the one posted with it
+      break;
+    }
+  }
+  RethrowPending();
+}
+
+void QuitLoop() { PostQuitMessage(0); }
+
+MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                         MsgButtons buttons) {
+  UINT type = buttons == MsgButtons::kOkCancel ? MB_OKCANCEL : MB_OK;
+  switch (icon) {
+    case MsgIcon::kError: type |= MB_ICONERROR; break;
+    case MsgIcon::kWarning: type |= MB_ICONWARNING; break;
+    case MsgIcon::kInformation: type |= MB_ICONINFORMATION; break;
+    case MsgIcon::kNone: break;
+  }
+  HWND owner = GetActiveWindow();
+  if (!owner) type |= MB_TASKMODAL;
+  std::wstring caption = title.empty() ? State().app_title : Widen(title);
+  int result = MessageBoxW(owner, Widen(text).c_str(), caption.c_str(), type);
+  RethrowPending();
+  return result == IDOK ? MsgResult::kOk : MsgResult::kCancel;
+}
+
+}  // namespace ws

@@ -1,0 +1,74 @@
+// formc: compiles a window description into a registering C++ source and, optionally, the
+// raw stream.
+//   formc DESCRIPTION --cpp OUT.cpp [--stream OUT.bin] [--depfile OUT.d]
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "form_compiler.h"
+
+namespace {
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(std::strerror(errno));
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  // Written whole or not at all, so a failed build leaves no half file behind.
+  std::string temp = path + ".tmp";
+  std::ofstream out(temp, std::ios::binary);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
+  if (!out || std::rename(temp.c_str(), path.c_str()) != 0)
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+}
+
+int Usage() {
+  std::cerr << "usage: formc DESCRIPTION --cpp OUT.cpp [--stream OUT.bin] [--depfile OUT.d]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, cpp, stream_out, depfile;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if ((arg == "--cpp" || arg == "--stream" || arg == "--depfile") && i + 1 < argc) {
+      (arg == "--cpp" ? cpp : arg == "--stream" ? stream_out : depfile) = argv[++i];
+    } else if (arg.empty() || arg[0] == '-' || !input.empty()) {
+      return Usage();
+    } else {
+      input = arg;
+    }
+  }
+  if (input.empty() || cpp.empty()) return Usage();
+  try {
+    std::vector<std::uint8_t> text;
+    try {
+      text = ReadFile(input);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(input + ": " + e.what());
+    }
+    CompiledForm form = CompileForm(std::string(text.begin(), text.end()), input, ReadFile);
+    std::size_t slash = input.find_last_of('/');
+    WriteFile(cpp, RegistrationSource(form, input.substr(slash == std::string::npos ? 0 : slash + 1)));
+    if (!stream_out.empty())
+      WriteFile(stream_out, std::string(form.stream.begin(), form.stream.end()));
+    if (!depfile.empty()) {
+      std::string deps = cpp + ":";
+      for (const std::string& f : form.files) deps += " " + f;
+      WriteFile(depfile, deps + "\n");
+    }
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
