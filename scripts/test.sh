@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: unit tests (native),
-# static checks of both Windows executables, and the end-to-end tests under wine64 in Xvfb.
+# static checks of both Windows executables, the end-to-end tests under wine64 in Xvfb, and the
+# checks of the executables' resources, hardening and DLL loading.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,8 @@ step "unit tests" ctest --preset native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end under wine64" tests/e2e/run.sh build/win64
+step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
+step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

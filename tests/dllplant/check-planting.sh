@@ -10,10 +10,9 @@
 # scripts/wine-session.sh), else starts one. Prints "PASS name" / "FAIL name: why" lines and
 # "N passed, N failed"; exits 1 on a failure.
 #
-# Planted names: uxtheme.dll (the program loads it), dwmapi.dll and comctl32.dll (nothing loads
-# them today). Not planted, because Wine itself looks for them in the program's folder whatever
-# the program does: version.dll (a start-up dependency of Wine's own DLLs) and msimg32.dll (a
-# delayed import of Wine's uxtheme.dll, resolved without the default DLL directories).
+# Planted names: uxtheme.dll and msimg32.dll (the program loads them), dwmapi.dll and comctl32.dll
+# (nothing loads them today). Not planted: version.dll, which Wine's own start-up looks for in the
+# program's folder before any of the program's code runs.
 set -uo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -26,7 +25,7 @@ naive=$build/tests/dllplant/naive-loader.exe
 for file in "$exe" "$plant" "$driver" "$naive"; do
   [[ -f $file ]] || { echo "$0: missing $file" >&2; exit 2; }
 done
-planted=(uxtheme dwmapi comctl32)
+planted=(uxtheme msimg32 dwmapi comctl32)
 
 source "$repo/scripts/wine-session.sh"
 if [[ -z ${WINEPREFIX:-} || -z ${DISPLAY:-} ]]; then

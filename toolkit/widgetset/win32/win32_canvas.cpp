@@ -33,6 +33,9 @@ UxTheme& Theme() {
   UxTheme& t = State().theme;
   if (t.load_tried) return t;
   t.load_tried = true;
+  // uxtheme loads msimg32 on demand; having it from the system folder first means no copy
+  // beside the program can answer that load (some loaders ignore the default directories there).
+  t.helper_module = LoadSystemLibrary(L"msimg32.dll");
   t.module = LoadSystemLibrary(L"uxtheme.dll");
   if (!t.module) return t;
   Resolve(t.module, "OpenThemeData", t.open_theme_data);

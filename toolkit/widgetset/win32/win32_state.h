@@ -25,6 +25,7 @@ using ThemeHandle = HANDLE;
 struct UxTheme {
   bool load_tried = false;
   HMODULE module = nullptr;
+  HMODULE helper_module = nullptr;  // msimg32.dll, which uxtheme uses
   ThemeHandle(WINAPI* open_theme_data)(HWND, LPCWSTR) = nullptr;
   HRESULT(WINAPI* close_theme_data)(ThemeHandle) = nullptr;
   HRESULT(WINAPI* draw_theme_background)(ThemeHandle, HDC, int, int, const RECT*,
