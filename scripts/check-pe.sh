@@ -40,7 +40,9 @@ headers=$("$objdump" -p "$exe" 2>&1) || headers_ok=
 # `file` says e.g. "PE32 executable (GUI) Intel 80386, for MS Windows"; PE32+ is the 64-bit one.
 description=$(file -b "$exe")
 format=
-[[ -n $headers_ok ]] && format=$(sed -n 's/^.*:[[:space:]]*file format \([^ ]*\)$/\1/p' <<<"$headers" | head -n1)
+if [[ -n $headers_ok ]]; then
+  format=$(sed -n 's/^.*:[[:space:]]*file format \([^ ]*\)$/\1/p' <<<"$headers" | head -n1)
+fi
 if [[ $description == "$file_kind "* && $description == *"$file_machine"* &&
       $format == "$objdump_format" ]]; then
   pass "machine $arch: $description; $format"

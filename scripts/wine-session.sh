@@ -1,11 +1,13 @@
 # Sourced by test scripts: an Xvfb display, a fresh Wine prefix and a Wine virtual desktop.
 #
 #   source scripts/wine-session.sh
-#   wine_session_start [PREFIX_DIR]   # PREFIX_DIR: reuse or create this prefix instead of a temp one
+#   wine_session_start [PREFIX_DIR]   # reuse or create PREFIX_DIR instead of a temp prefix
 #   wine_run prog.exe args...         # runs inside the virtual desktop; returns its exit code
 #   wine_session_stop                 # also run by the EXIT/INT/TERM trap that start installs
 #
-# Exports DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and WINE_SESSION_DIR (logs live there).
+# Exports DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and WINE_SESSION_DIR (logs live there;
+# removed on stop unless WINE_SESSION_KEEP is set). The prefix's default desktop is the virtual
+# one, so a plain wine64 run lands in it with its stdout and exit code intact.
 
 WINE64=${WINE64:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
@@ -63,7 +65,8 @@ wine_session_start() {
   _wine_session_xvfb_pid=$!
   _wine_session_wait_for 10 test -s "$display_file" ||
     { _wine_session_fail "Xvfb did not start" "$WINE_SESSION_DIR/xvfb.log"; return 1; }
-  export DISPLAY=:$(head -n1 "$display_file")
+  DISPLAY=:$(head -n1 "$display_file")
+  export DISPLAY
 
   if [[ -n $prefix ]]; then
     mkdir -p "$prefix" || { _wine_session_fail "cannot create prefix $prefix"; return 1; }
@@ -78,8 +81,9 @@ wine_session_start() {
   # Every process started without a desktop of its own joins this one; it has a task bar.
   local explorer_key='HKCU\Software\Wine\Explorer'
   { "$WINE64" reg add "$explorer_key" /v Desktop /d "$WINE_DESKTOP_NAME" /f &&
-    "$WINE64" reg add "$explorer_key\Desktops" /v "$WINE_DESKTOP_NAME" /d "$WINE_DESKTOP_SIZE" /f &&
-    "$WINE64" reg add "$explorer_key\Desktops\$WINE_DESKTOP_NAME" /v EnableShell \
+    "$WINE64" reg add "$explorer_key\\Desktops" /v "$WINE_DESKTOP_NAME" \
+      /d "$WINE_DESKTOP_SIZE" /f &&
+    "$WINE64" reg add "$explorer_key\\Desktops\\$WINE_DESKTOP_NAME" /v EnableShell \
       /t REG_DWORD /d 1 /f; } >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 ||
     { _wine_session_fail "cannot set the desktop in the registry" \
         "$WINE_SESSION_DIR/wineboot.log"; return 1; }

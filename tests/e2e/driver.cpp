@@ -112,10 +112,10 @@ class Suite {
 
  private:
   std::string Save(const char* what, const Image& image) {
-    std::wstring path = options_.artifacts + L"\\" + Widen(current_case_) + L"-" + Widen(what) +
-                        L".bmp";
-    return SaveBmp(image, path) ? DisplayPath(path) : "not saved (cannot write " +
-                                                          DisplayPath(path) + ")";
+    std::wstring path =
+        options_.artifacts + L"\\" + Widen(current_case_) + L"-" + Widen(what) + L".bmp";
+    return SaveBmp(image, path) ? DisplayPath(path)
+                                : "not saved (cannot write " + DisplayPath(path) + ")";
   }
 
   std::wstring NewWorkDir(const std::vector<std::wstring>& marker_files) {
@@ -199,8 +199,8 @@ class HeldKey {
 
 // The program still runs with its one window, showing `before`; `what` names the action.
 void ExpectUnchanged(Suite& suite, App& app, const Image& before, const std::string& what) {
-  Expect(app.Running(), "the program exited (code " + std::to_string(app.ExitCode()) + ") after " +
-                            what);
+  Expect(app.Running(),
+         "the program exited (code " + std::to_string(app.ExitCode()) + ") after " + what);
   std::vector<HWND> windows = VisibleTopLevelWindows(app.pid());
   if (windows.size() != 1) {
     std::string list;
@@ -284,27 +284,25 @@ void CheckStyle(Suite&, App& app) {
     const char* name;
     bool wanted;
   };
-  static const Bit kStyle[] = {{WS_CAPTION, "WS_CAPTION", true},
-                               {WS_SYSMENU, "WS_SYSMENU", true},
-                               {WS_MINIMIZEBOX, "WS_MINIMIZEBOX", true},
-                               {WS_MAXIMIZEBOX, "WS_MAXIMIZEBOX", false},
-                               {WS_THICKFRAME, "WS_THICKFRAME", false},
-                               {WS_HSCROLL, "WS_HSCROLL", false},
-                               {WS_VSCROLL, "WS_VSCROLL", false}};
+  static const Bit kStyle[] = {
+      {WS_CAPTION, "WS_CAPTION", true},         {WS_SYSMENU, "WS_SYSMENU", true},
+      {WS_MINIMIZEBOX, "WS_MINIMIZEBOX", true}, {WS_MAXIMIZEBOX, "WS_MAXIMIZEBOX", false},
+      {WS_THICKFRAME, "WS_THICKFRAME", false},  {WS_HSCROLL, "WS_HSCROLL", false},
+      {WS_VSCROLL, "WS_VSCROLL", false}};
   static const Bit kExStyle[] = {{WS_EX_TOOLWINDOW, "WS_EX_TOOLWINDOW", false}};
   const LONG_PTR style = GetWindowLongPtrW(app.window(), GWL_STYLE);
   const LONG_PTR ex_style = GetWindowLongPtrW(app.window(), GWL_EXSTYLE);
   std::string wrong;
   auto check = [&wrong](LONG_PTR value, const Bit& bit) {
     bool has = (value & bit.bits) == bit.bits;
-    if (has != bit.wanted) wrong += std::string(wrong.empty() ? "" : ", ") +
-                                    (bit.wanted ? "lacks " : "has ") + bit.name;
+    if (has != bit.wanted)
+      wrong += std::string(wrong.empty() ? "" : ", ") + (bit.wanted ? "lacks " : "has ") + bit.name;
   };
   for (const Bit& bit : kStyle) check(style, bit);
   for (const Bit& bit : kExStyle) check(ex_style, bit);
   char values[64];
-  std::snprintf(values, sizeof values, " (style 0x%08llX, ex 0x%08llX)",
-                (unsigned long long)style, (unsigned long long)ex_style);
+  std::snprintf(values, sizeof values, " (style 0x%08llX, ex 0x%08llX)", (unsigned long long)style,
+                (unsigned long long)ex_style);
   Expect(wrong.empty(), wrong + values);
 }
 
@@ -319,12 +317,13 @@ void CheckCentred(Suite&, App& app) {
   RECT w{};
   GetWindowRect(app.window(), &w);
   const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
-  const int want_x = (screen_w - (w.right - w.left)) / 2, want_y = (screen_h - (w.bottom - w.top)) / 2;
+  const int want_x = (screen_w - (w.right - w.left)) / 2,
+            want_y = (screen_h - (w.bottom - w.top)) / 2;
   Expect(std::abs(w.left - want_x) <= 1 && std::abs(w.top - want_y) <= 1,
          "window at " + std::to_string(w.left) + "," + std::to_string(w.top) + " size " +
              std::to_string(w.right - w.left) + "x" + std::to_string(w.bottom - w.top) +
-             ", centred on " + std::to_string(screen_w) + "x" + std::to_string(screen_h) +
-             " is " + std::to_string(want_x) + "," + std::to_string(want_y));
+             ", centred on " + std::to_string(screen_w) + "x" + std::to_string(screen_h) + " is " +
+             std::to_string(want_x) + "," + std::to_string(want_y));
 }
 
 // The window that gets the task bar button: shown, top-level, and either WS_EX_APPWINDOW or
@@ -419,12 +418,11 @@ void PressButtonThen(Suite& suite, App& app, const std::string& how,
 }
 
 void CheckButtonPressRelease(Suite& suite, App& app) {
-  PressButtonThen(suite, app, "a click on the button, mouse moved away",
-                  [&app](HeldButton& held) {
-                    held.Release();
-                    SettleInput(app.window());
-                    ParkMouse(app.window());
-                  });
+  PressButtonThen(suite, app, "a click on the button, mouse moved away", [&app](HeldButton& held) {
+    held.Release();
+    SettleInput(app.window());
+    ParkMouse(app.window());
+  });
 }
 
 void CheckButtonReleaseOutside(Suite& suite, App& app) {
@@ -446,11 +444,14 @@ void CheckClicksOutsideButton(Suite& suite, App& app) {
     const char* name;
     int x, y;
   };
-  static const Spot kSpots[] = {
-      {"picture top-left", 40, 40},         {"picture just above the button", 300, 294},
-      {"picture left of the button", 94, 320}, {"picture below the button", 300, 420},
-      {"picture bottom-right pixel", 584, 511}, {"right strip", 589, 200},
-      {"bottom strip", 300, 515},           {"bottom-right corner", 593, 518}};
+  static const Spot kSpots[] = {{"picture top-left", 40, 40},
+                                {"picture just above the button", 300, 294},
+                                {"picture left of the button", 94, 320},
+                                {"picture below the button", 300, 420},
+                                {"picture bottom-right pixel", 584, 511},
+                                {"right strip", 589, 200},
+                                {"bottom strip", 300, 515},
+                                {"bottom-right corner", 593, 518}};
   Prepare(app);
   Image before = CaptureSettled(app.window());
   for (const Spot& spot : kSpots) {
@@ -526,8 +527,8 @@ void CloseWithCloseBox(Suite&, App& app) {
   MouseLeftButton(true);
   Sleep(80);
   MouseLeftButton(false);
-  ExpectExitZero(app, "a click on the close box at " + std::to_string(p.x) + "," +
-                          std::to_string(p.y));
+  ExpectExitZero(app,
+                 "a click on the close box at " + std::to_string(p.x) + "," + std::to_string(p.y));
 }
 
 void CloseWithAltF4(Suite&, App& app) {
@@ -634,8 +635,9 @@ std::optional<Options> ParseArguments(int argc, wchar_t** argv) {
     return std::nullopt;
   }
   if (!options.list && (options.exe.empty() || options.picture.empty())) {
-    std::fprintf(stderr, "usage: e2e-driver --exe PATH --picture PNG [--artifacts DIR] "
-                         "[--work-dir DIR] [--only NAME,...] [--list]\n");
+    std::fprintf(stderr,
+                 "usage: e2e-driver --exe PATH --picture PNG [--artifacts DIR] "
+                 "[--work-dir DIR] [--only NAME,...] [--list]\n");
     return std::nullopt;
   }
   if (options.work_root.empty()) {

@@ -7,8 +7,8 @@ namespace e2e {
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
-                              nullptr);
+  int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(std::size_t(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -25,9 +25,9 @@ std::wstring Widen(const std::string& text) {
 std::string LastErrorText() {
   DWORD code = GetLastError();
   wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message = "error " + std::to_string(code);
   if (text) {
     std::wstring w(text);
@@ -89,9 +89,8 @@ std::unique_ptr<App> App::Launch(const std::wstring& exe, const std::wstring& wo
   app->pid_ = app->process_.dwProcessId;
   DWORD start = GetTickCount();
   while (!(app->window_ = FindWindowOf(app->pid_, title))) {
-    DWORD code = app->ExitCode();
-    if (code != STILL_ACTIVE)
-      throw Failure("the program exited with code " + std::to_string(code) +
+    if (!app->Running())
+      throw Failure("the program exited with code " + std::to_string(app->ExitCode()) +
                     " before showing a window titled \"" + Narrow(title) + "\"");
     if (GetTickCount() - start > timeout_ms)
       throw Failure("no visible window titled \"" + Narrow(title) + "\" of process " +
@@ -113,13 +112,11 @@ App::~App() {
   CloseHandle(process_.hProcess);
 }
 
-bool App::Running() const { return ExitCode() == STILL_ACTIVE; }
+bool App::Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 
 DWORD App::ExitCode() const {
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process_.hProcess, &code)) return 0;
-  if (code == STILL_ACTIVE && WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process_.hProcess, &code);
+  DWORD code = STILL_ACTIVE;
+  if (!Running()) GetExitCodeProcess(process_.hProcess, &code);
   return code;
 }
 
@@ -179,7 +176,7 @@ void SyncWith(HWND hwnd) {
 }
 
 namespace {
-std::string Describe(HWND hwnd) {
+std::string DescribeWindow(HWND hwnd) {
   if (!hwnd) return "none";
   char handle[32];
   std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(hwnd));
@@ -207,8 +204,10 @@ std::string FocusReport(HWND hwnd) {
   GUITHREADINFO info = ThreadInfo(hwnd);
   POINT cursor{};
   GetCursorPos(&cursor);
-  return "cursor " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) + ", foreground " + Describe(GetForegroundWindow()) + ", active " + Describe(info.hwndActive) +
-         ", focus " + Describe(info.hwndFocus) + ", capture " + Describe(info.hwndCapture) +
+  return "cursor " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) + ", foreground " +
+         DescribeWindow(GetForegroundWindow()) + ", active " + DescribeWindow(info.hwndActive) +
+         ", focus " + DescribeWindow(info.hwndFocus) + ", capture " +
+         DescribeWindow(info.hwndCapture) +
          (IsWindow(hwnd) ? (IsWindowVisible(hwnd) ? "" : ", window hidden") : ", window gone");
 }
 
@@ -284,9 +283,7 @@ void Send(std::vector<INPUT> inputs) {
     throw Failure("SendInput failed: " + LastErrorText());
 }
 void Send(INPUT input) { Send(std::vector<INPUT>{input}); }
-}  // namespace
 
-namespace {
 POINT g_mouse_target{-1, -1};  // where the last move went; button events repeat it
 
 INPUT AbsoluteMouse(POINT p, DWORD flags) {

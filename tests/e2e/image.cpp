@@ -41,9 +41,9 @@ std::string Hex(std::uint32_t rgb) {
 
 std::string Describe(const Difference& d) {
   if (!d.found) return "no difference";
-  return "first differing pixel " + std::to_string(d.x) + "," + std::to_string(d.y) +
-         " expected " + Hex(d.expected) + " actual " + Hex(d.actual) + " (" +
-         std::to_string(d.count) + " pixels differ)";
+  return "first differing pixel " + std::to_string(d.x) + "," + std::to_string(d.y) + " expected " +
+         Hex(d.expected) + " actual " + Hex(d.actual) + " (" + std::to_string(d.count) +
+         " pixels differ)";
 }
 
 bool SaveBmp(const Image& image, const std::wstring& path) {

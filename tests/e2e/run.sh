@@ -35,8 +35,10 @@ wine_session_start "${WINE_SESSION_PREFIX:-}" || exit 2
 # Z:\ is the Unix root inside every prefix.
 to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
 
+# In the background so that INT/TERM reach the trap at once, not when the driver is done.
 wine_run "$(to_windows "$driver")" --exe "$(to_windows "$exe")" \
-  --picture "$(to_windows "$picture")" --artifacts "$(to_windows "$artifacts")" "$@"
+  --picture "$(to_windows "$picture")" --artifacts "$(to_windows "$artifacts")" "$@" &
+wait $!
 status=$?
 wine_session_stop
 exit $status
