@@ -9,6 +9,16 @@
 
 namespace artgen {
 
+// Little-endian integers, as the file headers hold them.
+inline void Put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(uint8_t(value));
+  out.push_back(uint8_t(value >> 8));
+}
+inline void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
 // PNG bytes for packed pixels with 3 (RGB) or 4 (RGBA) channels.
 std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& pixels, int width, int height,
                                int channels);

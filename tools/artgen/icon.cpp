@@ -134,16 +134,6 @@ struct IconImage {
   std::vector<uint8_t> data;
 };
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(uint8_t(value));
-  out.push_back(uint8_t(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
 size_t RowBytes(int width, int bits) { return (size_t(width) * bits + 31) / 32 * 4; }
 
 // BITMAPINFOHEADER with doubled height, palette, colour rows and AND mask rows, all bottom-up.
