@@ -64,7 +64,6 @@ TEST(FormReader, ReadsBackWhatTheCompilerWrote) {
   EXPECT_EQ(form.HorzScrollBar.Range, 585);
   EXPECT_TRUE(form.HorzScrollBar.Visible);
   EXPECT_FALSE(form.VertScrollBar.Visible);
-  EXPECT_FALSE(form.Scrolls());
   EXPECT_EQ(form.Icon.width, 8);
 
   ASSERT_NE(form.Picture1, nullptr);
@@ -115,7 +114,6 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   EXPECT_EQ(form.HorzScrollBar.Range, 585);
   EXPECT_EQ(form.HorzScrollBar.Page, 585);
   EXPECT_FALSE(form.VertScrollBar.Visible);
-  EXPECT_FALSE(form.Scrolls());
   EXPECT_EQ(form.Icon.width, 256);
   EXPECT_EQ(form.Icon.height, 256);
   EXPECT_TRUE(form.Icon.has_alpha);

@@ -37,11 +37,6 @@ void TForm::InitFromResource() {
   }
 }
 
-bool TForm::Scrolls() const {
-  return AutoScroll && (BorderStyle == TFormBorderStyle::bsSizeable ||
-                        BorderStyle == TFormBorderStyle::bsSizeToolWin);
-}
-
 void TForm::Show() {
   if (!window_) {
     ws::WindowSpec spec;
@@ -63,13 +58,7 @@ void TForm::Show() {
     }
     window_ = ws::CreateWindow(spec, this);
   }
-  visible_ = true;
   ws::ShowWindow(window_);
-}
-
-void TForm::Hide() {
-  // The window stays; only the main form closing ends anything.
-  visible_ = false;
 }
 
 void TForm::InvalidateRect(const ws::Rect& r) {
@@ -145,11 +134,9 @@ void TForm::MouseLeave() {
   if (target) target->MouseLeave();
 }
 
+// Closing the main form ends the application; this program has no other form.
 void TForm::CloseRequested() {
-  if (Application().MainForm() == this)
-    Application().Terminate();
-  else
-    Hide();
+  if (Application().MainForm() == this) Application().Terminate();
 }
 
 namespace {

@@ -61,17 +61,14 @@ class TForm : public TComponent, private ws::WindowEvents {
   TPosition Position = TPosition::poDesigned;
   ws::Color Color = ws::colors::kBtnFace;
   ws::Font Font{"default", 0, ws::colors::kDefault};
+  // Stored only: our windows never scroll (a fixed border turns automatic scrolling off, and
+  // controls beyond the client area are clipped).
   bool AutoScroll = false;
   TControlScrollBar HorzScrollBar, VertScrollBar;
   ws::Bitmap Icon;
   TNotifyEvent OnCreate;
 
-  // Scroll bars appear only for a sizeable form that scrolls automatically.
-  bool Scrolls() const;
-
   void Show();
-  void Hide();
-  bool Visible() const { return window_ != nullptr && visible_; }
   void InvalidateRect(const ws::Rect& r);
   void Paint(ws::Canvas& canvas, const ws::Rect& dirty) override;
 
@@ -97,7 +94,6 @@ class TForm : public TComponent, private ws::WindowEvents {
   bool button_held_ = false;  // between MouseDown and MouseUp, on a control or not
   ws::Window* window_ = nullptr;
   ws::Bitmap small_icon_;
-  bool visible_ = false;
 };
 
 // Binds a field of a derived form: FormField("Image7", &TForm1::Image7).
