@@ -1,4 +1,15 @@
 // Fennrake III: the entry.
+#include <cstdio>
+#include <exception>
+
 #include "app/startup.h"
 
-int main() { return RunFennrake(); }
+int main() {
+  try {
+    return RunFennrake();
+  } catch (const std::exception& e) {
+    // Only a start-up that cannot go on (no display, say) gets here: say why, not abort.
+    std::fprintf(stderr, "fennrake: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,15 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the x86_64 Windows program and starts it under wine64: on
-# the user's display when there is one, otherwise in Xvfb, saving a screenshot.
+# Installs what is missing, builds the native Linux program and starts it: on the user's display
+# when there is one, otherwise in Xvfb, saving a screenshot and printing its path.
+# The Windows program under Wine: scripts/run-wine.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-scripts/install-deps.sh
-scripts/build.sh native win64
-
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  exec /usr/lib/wine/wine64 build/win64/fennrake.exe
-fi
-echo "No display: starting it in Xvfb."
-scripts/screenshot-under-wine.sh build/win64/fennrake.exe "$PWD/build/fennrake-screenshot.png"
+exec scripts/run-linux.sh "$@"

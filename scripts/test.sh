@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every preset and runs every test: unit tests (native),
-# static checks of both Windows executables, the end-to-end tests under wine64 in Xvfb, and the
-# checks of the executables' resources, hardening and DLL loading.
+# Installs what is missing, builds every preset and runs every test: unit tests (native), the
+# Linux desktop program under Xvfb, static checks of both Windows executables, the end-to-end
+# tests under wine64 in Xvfb, and the checks of the executables' resources, hardening and DLL
+# loading.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,7 @@ step() {
   "$@" || failed+=("$name")
 }
 step "unit tests" ctest --preset native
+step "Linux desktop program" tests/linux/run.sh build/native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end under wine64" tests/e2e/run.sh build/win64

@@ -1,6 +1,8 @@
-// artgen: writes the title picture and the emblem files into a folder, or the program's icon.
+// artgen: writes the title picture and the emblem files into a folder, the program's icon, or
+// the emblem as a hicolor icon theme.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "emblem.h"
@@ -8,17 +10,43 @@
 #include "icon.h"
 #include "title.h"
 
+namespace {
+
+constexpr char kIconName[] = "io.github.fennrake.FennrakeIII";
+
+// ICON_THEME_FOLDER/<size>x<size>/apps/<name>.png for each size a desktop looks for.
+void WriteHicolorIcons(const std::string& theme_folder) {
+  using namespace artgen;
+  for (int size : {16, 32, 48, 128, 256}) {
+    const std::string dims = std::to_string(size) + "x" + std::to_string(size);
+    const std::string folder = theme_folder + "/" + dims + "/apps";
+    std::filesystem::create_directories(folder);
+    RgbaImage emblem = RenderEmblem(size);
+    WriteFile(folder + "/" + kIconName + ".png", EncodePng(emblem.Bytes(), size, size, 4));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
-  if (!(argc == 2 && first != "--icon") && !(argc == 3 && first == "--icon")) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n       %s --icon ICO_FILE\n",
-                 argc > 0 ? argv[0] : "artgen", argc > 0 ? argv[0] : "artgen");
+  const bool option = first == "--icon" || first == "--hicolor";
+  if (!(argc == 2 && !option) && !(argc == 3 && option)) {
+    const char* self = argc > 0 ? argv[0] : "artgen";
+    std::fprintf(stderr,
+                 "usage: %s OUTPUT_FOLDER\n       %s --icon ICO_FILE\n"
+                 "       %s --hicolor ICON_THEME_FOLDER\n",
+                 self, self, self);
     return 2;
   }
   try {
     using namespace artgen;
     if (first == "--icon") {
       WriteFile(argv[2], BuildProgramIcon());
+      return 0;
+    }
+    if (first == "--hicolor") {
+      WriteHicolorIcons(argv[2]);
       return 0;
     }
     const std::string folder = first;

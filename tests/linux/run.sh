@@ -1,0 +1,416 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Linux program in Xvfb under openbox, its installed files and its .deb.
+#
+#   tests/linux/run.sh BUILD_DIR      (BUILD_DIR: the native build, e.g. build/native)
+#
+# Prints one PASS/FAIL line per check and "N passed, N failed"; exits 1 when any failed. The
+# unreadable marker file and the package installation need root; without it they are skipped.
+set -u
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(realpath "${1:-$repo/build/native}")
+program=$build/fennrake
+expected_tool=$build/tests/linux/linux_expected_picture
+app_id=io.github.fennrake.FennrakeIII
+title="Fennrake III"
+for f in "$program" "$expected_tool"; do
+  [[ -x $f ]] || { echo "tests/linux/run.sh: missing $f (build the native preset)" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/fennrake-linux.XXXXXX)
+chmod 755 "$work"
+passed=0 failed=0 program_pid= package_installed=
+source "$repo/scripts/linux-session.sh"
+
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
+  [[ -n $package_installed ]] && dpkg -r fennrake >/dev/null 2>&1
+  linux_session_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1${2:+: $2}"; failed=$((failed + 1)); }
+skip() { echo "SKIP $1: $2"; }
+
+# ---- Driving the program
+
+# start_program DIR [USER]: runs the program (a copy of it, so any user can) with DIR as its
+# working directory.
+start_program() {
+  local dir=$1 user=${2:-}
+  cp "$program" "$dir/fennrake"
+  chmod 755 "$dir/fennrake"
+  if [[ -n $user ]]; then
+    (cd "$dir" && exec setpriv --reuid="$user" --regid=nogroup --clear-groups \
+      env -i DISPLAY="$DISPLAY" HOME="$dir" PATH=/usr/bin:/bin ./fennrake) \
+      >"$dir/program.log" 2>&1 &
+  else
+    (cd "$dir" && exec ./fennrake) >"$dir/program.log" 2>&1 &
+  fi
+  program_pid=$!
+}
+
+# Waits for the program to end; sets code to its exit code ("running" after TIMEOUT seconds).
+wait_exit() {
+  local timeout=${1:-5} i
+  code=running
+  for i in $(seq $((timeout * 10))); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      wait "$program_pid"
+      code=$?
+      program_pid=
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+stop_program() {
+  [[ -n $program_pid ]] || return
+  kill "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
+  program_pid=
+}
+
+# Visible windows titled exactly like the program, of the given _NET_WM_WINDOW_TYPE suffix
+# (NORMAL or DIALOG).
+windows_of_type() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$1" && echo "$id"
+  done
+}
+
+# Prints the first window of the type once the window manager has framed it.
+wait_window() {
+  local type=$1 timeout=${2:-8} i id
+  for i in $(seq $((timeout * 10))); do
+    id=$(windows_of_type "$type" | head -1)
+    if [[ -n $id ]] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
+
+# capture ID OUT: the client area's pixels, once two captures in a row agree (painting is done).
+capture() {
+  local id=$1 out=$2 i
+  import -window "$id" "png:$out.a" 2>/dev/null
+  for i in $(seq 30); do
+    sleep 0.15
+    import -window "$id" "png:$out.b" 2>/dev/null
+    if [[ $(differing_pixels "$out.a" "$out.b") == 0 ]]; then
+      mv "$out.b" "$out"
+      rm -f "$out.a"
+      return 0
+    fi
+    mv "$out.b" "$out.a"
+  done
+  mv "$out.a" "$out"
+}
+
+# The number of pixels that differ (compare prints it on stderr).
+differing_pixels() {
+  compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ .*//'
+}
+
+# The button's rectangle in client coordinates, as ImageMagick draws it: x0,y0 x1,y1 inclusive.
+button_box="96,296 495,351"
+
+without_button() {
+  convert "$1" -fill black -draw "rectangle $button_box" "$2"
+}
+
+# ---- The main window
+
+linux_session_start 1024x768 || { echo "FAIL X session"; echo "0 passed, 1 failed"; exit 1; }
+screen_w=$LINUX_SESSION_WIDTH screen_h=$LINUX_SESSION_HEIGHT
+
+"$expected_tool" "$repo/ui/art/title.png" 585 512 "$work/expected.ppm" ||
+  fail "expected picture" "linux_expected_picture failed"
+
+mkdir -p "$work/main"
+xdotool mousemove 0 0
+start_program "$work/main"
+main_id=$(wait_window NORMAL)
+if [[ -z $main_id ]]; then
+  fail "main window appears" "no window titled \"$title\" within 8 s ($(cat "$work/main/program.log"))"
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+pass "main window appears"
+
+props=$(xprop -id "$main_id" WM_NAME _NET_WM_NAME WM_CLASS WM_NORMAL_HINTS _NET_WM_ALLOWED_ACTIONS \
+  _NET_FRAME_EXTENTS)
+wm_name=$(sed -n 's/^WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p' <<<"$props")
+net_wm_name=$(sed -n 's/^_NET_WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p' <<<"$props")
+[[ $wm_name == "$title" && $net_wm_name == "$title" ]] && pass "title" ||
+  fail "title" "WM_NAME \"$wm_name\", _NET_WM_NAME \"$net_wm_name\""
+
+wm_class=$(sed -n 's/^WM_CLASS([A-Z0-9_]*) = //p' <<<"$props")
+[[ $wm_class == "\"$app_id\", \"$app_id\"" ]] && pass "WM_CLASS names the desktop entry" ||
+  fail "WM_CLASS names the desktop entry" "WM_CLASS = $wm_class"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$repo/resources/linux/$app_id.desktop")
+[[ $wm_class == "\"$startup_class\", \"$startup_class\"" ]] &&
+  pass "StartupWMClass matches WM_CLASS" || fail "StartupWMClass matches WM_CLASS" "$startup_class"
+
+min=$(sed -n 's/.*program specified minimum size: //p' <<<"$props")
+max=$(sed -n 's/.*program specified maximum size: //p' <<<"$props")
+geometry=$(xwininfo -id "$main_id")
+client_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
+client_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+[[ $min == "594 by 519" && $max == "594 by 519" && $client_w == 594 && $client_h == 519 ]] &&
+  pass "fixed client size 594x519" ||
+  fail "fixed client size 594x519" "min '$min', max '$max', client ${client_w}x${client_h}"
+
+allowed=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props")
+if [[ -z $allowed ]]; then
+  fail "no maximise offered" "no _NET_WM_ALLOWED_ACTIONS"
+elif grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$allowed"; then
+  fail "no maximise offered" "$allowed"
+elif ! grep -q _NET_WM_ACTION_MINIMIZE <<<"$allowed" || ! grep -q _NET_WM_ACTION_CLOSE <<<"$allowed"; then
+  fail "no maximise offered" "minimise or close missing: $allowed"
+else
+  pass "no maximise offered (minimise and close are)"
+fi
+
+# The frame (client plus the extents the window manager added) is centred on the screen.
+read -r ext_l ext_r ext_t ext_b < <(sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p' <<<"$props" | tr -d ,)
+client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+frame_x=$((client_x - ext_l)) frame_y=$((client_y - ext_t))
+frame_w=$((client_w + ext_l + ext_r)) frame_h=$((client_h + ext_t + ext_b))
+dx=$((2 * frame_x + frame_w - screen_w)) dy=$((2 * frame_y + frame_h - screen_h))
+if ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2)); then
+  pass "centred on the screen"
+else
+  fail "centred on the screen" "frame ${frame_w}x${frame_h} at $frame_x,$frame_y on ${screen_w}x${screen_h}"
+fi
+
+# ---- Pixels
+
+capture "$main_id" "$work/initial.png"
+convert "$work/initial.png" -crop 585x512+0+0 +repage "$work/picture.png"
+without_button "$work/picture.png" "$work/picture-masked.png"
+without_button "$work/expected.ppm" "$work/expected-masked.png"
+n=$(differing_pixels "$work/picture-masked.png" "$work/expected-masked.png")
+[[ $n == 0 ]] && pass "picture region is the toolkit's scaled bitmap" ||
+  fail "picture region is the toolkit's scaled bitmap" "$n pixels differ"
+
+right_strip=$(convert "$work/initial.png" -crop 9x519+585+0 +repage -unique-colors -format '%w %[pixel:p{0,0}]' info:)
+bottom_strip=$(convert "$work/initial.png" -crop 594x7+0+512 +repage -unique-colors -format '%w %[pixel:p{0,0}]' info:)
+if [[ ${right_strip%% *} == 1 && ${bottom_strip%% *} == 1 && ${right_strip#* } == "${bottom_strip#* }" ]]; then
+  pass "strips beside and below the picture are one colour (${right_strip#* })"
+else
+  fail "strips beside and below the picture are one colour" "right: $right_strip, bottom: $bottom_strip"
+fi
+
+# The button: pressed while held, back to the very same pixels after a release elsewhere.
+button_x=$((client_x + 296)) button_y=$((client_y + 324))
+xdotool mousemove "$button_x" "$button_y"
+capture "$main_id" "$work/hot.png"
+xdotool mousedown 1
+capture "$main_id" "$work/pressed.png"
+n=$(differing_pixels "$work/pressed.png" "$work/hot.png")
+without_button "$work/pressed.png" "$work/pressed-masked.png"
+without_button "$work/initial.png" "$work/initial-masked.png"
+outside=$(differing_pixels "$work/pressed-masked.png" "$work/initial-masked.png")
+[[ $n != 0 && $n != "" && $outside == 0 ]] && pass "button looks pressed while held ($n pixels change)" ||
+  fail "button looks pressed while held" "$n pixels differ from hot, $outside outside the button"
+xdotool mousemove 5 5
+sleep 0.2
+xdotool mouseup 1
+capture "$main_id" "$work/released.png"
+n=$(differing_pixels "$work/released.png" "$work/initial.png")
+[[ $n == 0 ]] && pass "released away from the button: pixels as before" ||
+  fail "released away from the button: pixels as before" "$n pixels differ"
+
+# Minimise and restore.
+xdotool windowminimize "$main_id"
+for i in $(seq 50); do [[ $(map_state "$main_id") == IsUnMapped ]] && break; sleep 0.1; done
+state_min=$(map_state "$main_id")
+xdotool windowactivate "$main_id" 2>/dev/null
+for i in $(seq 50); do [[ $(map_state "$main_id") == IsViewable ]] && break; sleep 0.1; done
+capture "$main_id" "$work/restored.png"
+n=$(differing_pixels "$work/restored.png" "$work/initial.png")
+[[ $state_min == IsUnMapped && $n == 0 ]] && pass "minimise and restore: pixels as before" ||
+  fail "minimise and restore: pixels as before" "minimised state $state_min, $n pixels differ"
+
+# Closing through the window manager (_NET_CLOSE_WINDOW, which openbox turns into
+# WM_DELETE_WINDOW) ends the program with 0.
+wmctrl -i -c "$main_id"
+wait_exit 5
+[[ $code == 0 ]] && pass "closing through the window manager exits with 0" ||
+  fail "closing through the window manager exits with 0" "exit: $code"
+stop_program
+
+# ---- The marker file in the working directory
+
+# marker_case NAME SETUP: SETUP prepares aprilfools.txt in the current directory.
+marker_case() {
+  local name=$1 setup=$2 dir=$work/marker-$1
+  mkdir -p "$dir"
+  (cd "$dir" && eval "$setup")
+  start_program "$dir"
+  local id boxes
+  id=$(wait_window NORMAL)
+  boxes=$(windows_of_type DIALOG | wc -l)
+  if [[ -z $id ]]; then
+    fail "marker file $name: window, no box" "no main window; $boxes boxes"
+  else
+    capture "$id" "$dir/shot.png"
+    local n
+    n=$(differing_pixels "$dir/shot.png" "$work/initial.png")
+    wmctrl -i -c "$id"
+    wait_exit 5
+    [[ $boxes == 0 && $n == 0 && $code == 0 ]] && pass "marker file $name: window, no box, same pixels" ||
+      fail "marker file $name: window, no box, same pixels" "$boxes boxes, $n pixels differ, exit $code"
+  fi
+  stop_program
+}
+marker_case absent ":"
+marker_case empty ": > aprilfools.txt"
+marker_case directory "mkdir aprilfools.txt"
+
+expected_text=$(printf 'Cannot read the file "aprilfools.txt": Permission denied.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.')
+
+# unreadable_case ANSWER KEY: a root-owned mode-000 marker, the program run as nobody.
+unreadable_case() {
+  local answer=$1 key=$2 dir=$work/unreadable-$1
+  mkdir -p "$dir"
+  chmod 755 "$dir"
+  : >"$dir/aprilfools.txt"
+  chmod 000 "$dir/aprilfools.txt"
+  start_program "$dir" nobody
+  local box boxes mains text
+  box=$(wait_window DIALOG)
+  boxes=$(windows_of_type DIALOG | wc -l)
+  mains=$(windows_of_type NORMAL | wc -l)
+  if [[ -z $box ]]; then
+    fail "unreadable marker: one box titled \"$title\"" "no box ($(head -c 300 "$dir/program.log"))"
+    stop_program
+    return
+  fi
+  [[ $boxes == 1 && $mains == 0 ]] && pass "unreadable marker ($answer): one box, no main window yet" ||
+    fail "unreadable marker ($answer): one box, no main window yet" "$boxes boxes, $mains main windows"
+  xdotool windowactivate --sync "$box" 2>/dev/null
+  xdotool key ctrl+c
+  sleep 0.3
+  text=$(timeout 3 xclip -o -selection clipboard 2>/dev/null)
+  [[ $text == "$expected_text" ]] && pass "unreadable marker ($answer): the box's text" ||
+    fail "unreadable marker ($answer): the box's text" "$(printf %q "$text")"
+  xdotool key "$key"
+  if [[ $answer == ok ]]; then
+    local id n
+    id=$(wait_window NORMAL)
+    if [[ -z $id ]]; then
+      fail "unreadable marker, OK: the window follows"
+    else
+      capture "$id" "$dir/shot.png"
+      n=$(differing_pixels "$dir/shot.png" "$work/initial.png")
+      wmctrl -i -c "$id"
+      wait_exit 5
+      [[ $n == 0 && $code == 0 ]] && pass "unreadable marker, OK: the window follows, closes with 0" ||
+        fail "unreadable marker, OK: the window follows, closes with 0" "$n pixels differ, exit $code"
+    fi
+  else
+    wait_exit 5
+    mains=$(windows_of_type NORMAL | wc -l)
+    [[ $code == 0 && $mains == 0 ]] && pass "unreadable marker, Cancel: exits with 0, no window" ||
+      fail "unreadable marker, Cancel: exits with 0, no window" "exit $code, $mains main windows"
+  fi
+  stop_program
+}
+if [[ $(id -u) -eq 0 ]]; then
+  unreadable_case ok alt+o
+  unreadable_case cancel alt+c
+else
+  skip "unreadable marker" "needs root to run the program as nobody"
+fi
+
+# ---- Installed files
+
+destdir=$work/destdir
+if DESTDIR=$destdir cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
+  missing=()
+  for f in bin/fennrake share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
+    share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/$app_id.png; do
+    [[ -f $destdir/usr/$f ]] || missing+=("$f")
+  done
+  [[ ${#missing[@]} == 0 ]] && pass "cmake --install lays out the files" ||
+    fail "cmake --install lays out the files" "missing: ${missing[*]}"
+  for size in 16 32 48 128 256; do
+    got=$(identify -format '%wx%h' "$destdir/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png" 2>/dev/null)
+    [[ $got == "${size}x$size" ]] || fail "hicolor icon $size" "is $got"
+  done
+  out=$(desktop-file-validate "$destdir/usr/share/applications/$app_id.desktop" 2>&1)
+  [[ $? == 0 ]] && ! grep -q error <<<"$out" && pass "desktop-file-validate" ||
+    fail "desktop-file-validate" "$out"
+  out=$(appstreamcli validate --no-net "$destdir/usr/share/metainfo/$app_id.metainfo.xml" 2>&1)
+  [[ $? == 0 ]] && pass "appstreamcli validate --no-net" || fail "appstreamcli validate --no-net" "$out"
+else
+  fail "cmake --install lays out the files" "$(tail -3 "$work/install.log")"
+fi
+
+# ---- The Debian package
+
+deb=
+if (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package") >"$work/cpack.log" 2>&1; then
+  deb=$(ls "$work"/package/fennrake_*.deb 2>/dev/null | head -1)
+fi
+if [[ -z $deb ]]; then
+  fail "cpack builds the .deb" "$(tail -5 "$work/cpack.log")"
+else
+  pass "cpack builds $(basename "$deb")"
+  info=$(dpkg-deb -I "$deb")
+  depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+  grep -q 'libgtk-3-0' <<<"$depends" && grep -q 'libc6' <<<"$depends" &&
+    pass "package depends on what the program links (computed)" ||
+    fail "package depends on what the program links (computed)" "Depends: $depends"
+  contents=$(dpkg-deb -c "$deb")
+  grep -q "./usr/bin/fennrake$" <<<"$contents" &&
+    grep -q "./usr/share/applications/$app_id.desktop$" <<<"$contents" &&
+    pass "package contents" || fail "package contents" "$contents"
+
+  if [[ $(id -u) -ne 0 ]]; then
+    skip "package installs and runs" "needs root"
+  elif dpkg-query -W -f='${Status}' fennrake 2>/dev/null | grep -q "install ok installed"; then
+    skip "package installs and runs" "a fennrake package is installed already"
+  else
+    if DEBIAN_FRONTEND=noninteractive timeout 120 apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1; then
+      package_installed=yes
+      mkdir -p "$work/installed"
+      (cd "$work/installed" && exec /usr/bin/fennrake) >"$work/installed/program.log" 2>&1 &
+      program_pid=$!
+      id=$(wait_window NORMAL)
+      if [[ -n $id ]]; then
+        wmctrl -i -c "$id"
+        wait_exit 5
+        [[ $code == 0 ]] && pass "installed /usr/bin/fennrake shows its window, closes with 0" ||
+          fail "installed /usr/bin/fennrake shows its window, closes with 0" "exit $code"
+      else
+        fail "installed /usr/bin/fennrake shows its window" "$(head -c 300 "$work/installed/program.log")"
+      fi
+      stop_program
+      if dpkg -r fennrake >"$work/remove.log" 2>&1; then
+        package_installed=
+        [[ ! -e /usr/bin/fennrake ]] && pass "package removes cleanly" ||
+          fail "package removes cleanly" "/usr/bin/fennrake is still there"
+      else
+        fail "package removes cleanly" "$(tail -3 "$work/remove.log")"
+      fi
+    else
+      fail "package installs with apt-get" "$(tail -3 "$work/apt.log")"
+    fi
+  fi
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]

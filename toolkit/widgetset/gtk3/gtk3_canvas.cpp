@@ -1,0 +1,274 @@
+// The GTK 3 canvas: painting into a window's cairo back buffer, text through Pango, button
+// faces in the theme's button style.
+#include "toolkit/widgetset/gtk3/gtk3_state.h"
+
+#include <pango/pangocairo.h>
+
+#include "toolkit/error.h"
+#include "toolkit/widgetset/raster.h"
+
+namespace ws {
+
+namespace {
+
+constexpr int kSysWindowColor = 5, kSysWindowTextColor = 8, kSysBtnFace = 15, kSysBtnText = 18;
+
+std::uint32_t PixelFromRgba(const GdkRGBA& c) {
+  auto channel = [](double v) { return std::uint8_t(v <= 0 ? 0 : v >= 1 ? 255 : v * 255 + 0.5); };
+  return PackRgb(channel(c.red), channel(c.green), channel(c.blue));
+}
+
+GtkStyleContext* NewContext(GtkWidgetPath* path) {
+  GtkStyleContext* context = gtk_style_context_new();
+  gtk_style_context_set_path(context, path);
+  gtk_widget_path_unref(path);
+  return context;
+}
+
+GtkWidgetPath* WindowPath() {
+  GtkWidgetPath* path = gtk_widget_path_new();
+  gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+  gtk_widget_path_iter_set_object_name(path, -1, "window");
+  gtk_widget_path_iter_add_class(path, -1, GTK_STYLE_CLASS_BACKGROUND);
+  return path;
+}
+
+// What the theme paints as a window's background, read back from a small rendering.
+std::uint32_t WindowBackgroundPixel() {
+  GtkStyleContext* window = NewContext(WindowPath());
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+  cairo_t* cr = cairo_create(probe);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  gtk_render_background(window, cr, 0, 0, 8, 8);
+  cairo_destroy(cr);
+  cairo_surface_flush(probe);
+  const auto* row = reinterpret_cast<const std::uint32_t*>(
+      cairo_image_surface_get_data(probe) + 4 * cairo_image_surface_get_stride(probe));
+  std::uint32_t pixel = row[4] & 0x00FFFFFF;
+  cairo_surface_destroy(probe);
+  g_object_unref(window);
+  return pixel;
+}
+
+cairo_t* BufferContext(Window& w, const Rect& clip) {
+  cairo_t* cr = cairo_create(w.buffer);
+  cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
+  cairo_clip(cr);
+  return cr;
+}
+
+class GtkCanvas final : public Canvas {
+ public:
+  GtkCanvas(Window& w, const Rect& clip)
+      : window_(w),
+        pixels_{cairo_image_surface_get_width(w.buffer), cairo_image_surface_get_height(w.buffer),
+                reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(w.buffer))} {
+    SetClip(clip);
+  }
+
+  Rect Clip() const override { return clip_; }
+  void SetClip(const Rect& r) override { clip_ = r.Intersect(Rect{0, 0, pixels_.width, pixels_.height}); }
+
+  void FillRect(const Rect& r, Color c) override {
+    Rect area = r.Intersect(clip_);
+    if (area.Empty()) return;
+    cairo_surface_flush(window_.buffer);
+    FillPixels(pixels_, clip_, r, ResolvePixel(c, Theme().window_pixel));
+    MarkDirty(area);
+  }
+
+  void DrawBitmap(int x, int y, const Bitmap& b) override {
+    if (b.width <= 0 || b.height <= 0 ||
+        b.rgba.size() < std::size_t(b.width) * std::size_t(b.height) * 4) {
+      return;
+    }
+    Rect area = Rect{x, y, x + b.width, y + b.height}.Intersect(clip_);
+    if (area.Empty()) return;
+    cairo_surface_flush(window_.buffer);
+    DrawPixels(pixels_, clip_, x, y, b);
+    MarkDirty(area);
+  }
+
+  void DrawButtonFace(const Rect& r, ButtonLook look) override {
+    if (r.Empty() || r.Intersect(clip_).Empty()) return;
+    GtkStyleContext* button = Theme().button;
+    GtkStateFlags state = look == ButtonLook::kPressed
+                              ? GtkStateFlags(GTK_STATE_FLAG_ACTIVE | GTK_STATE_FLAG_PRELIGHT)
+                          : look == ButtonLook::kHot ? GTK_STATE_FLAG_PRELIGHT
+                                                     : GTK_STATE_FLAG_NORMAL;
+    gtk_style_context_save(button);
+    gtk_style_context_set_state(button, state);
+    cairo_t* cr = BufferContext(window_, clip_);
+    gtk_render_background(button, cr, r.left, r.top, r.Width(), r.Height());
+    gtk_render_frame(button, cr, r.left, r.top, r.Width(), r.Height());
+    cairo_destroy(cr);
+    gtk_style_context_restore(button);
+  }
+
+  int TextWidth(const std::string& utf8, const Font& f) override {
+    if (utf8.empty()) return 0;
+    return Measure(utf8, f).width;
+  }
+
+  int TextHeight(const Font& f) override { return Measure("Ag", f).height; }
+
+  void DrawText(int x, int y, const std::string& utf8, const Font& f) override {
+    if (utf8.empty()) return;
+    cairo_t* cr = BufferContext(window_, clip_);
+    PangoLayout* layout = Layout(cr, utf8, f);
+    std::uint32_t pixel = ResolvePixel(f.color, Theme().button_text_pixel);
+    cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0,
+                         (pixel & 0xFF) / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+  }
+
+ private:
+  void MarkDirty(const Rect& r) {
+    cairo_surface_mark_dirty_rectangle(window_.buffer, r.left, r.top, r.Width(), r.Height());
+  }
+
+  // Negative heights are the character (em) height, as the toolkit's fonts mean it; positive
+  // ones the cell height, ascent plus descent; zero the desktop's font size.
+  const PangoFontDescription* FontFor(cairo_t* cr, const Font& f) {
+    auto key = std::make_pair(f.name, f.height);
+    auto found = window_.fonts.find(key);
+    if (found != window_.fonts.end()) return found->second;
+
+    PangoFontDescription* desc = nullptr;
+    if (f.name.empty() || f.name == "default" || f.height == 0) {
+      gchar* desktop_font = nullptr;
+      g_object_get(gtk_settings_get_default(), "gtk-font-name", &desktop_font, nullptr);
+      desc = pango_font_description_from_string(desktop_font ? desktop_font : "Sans 10");
+      g_free(desktop_font);
+    } else {
+      desc = pango_font_description_new();
+    }
+    if (!f.name.empty() && f.name != "default") pango_font_description_set_family(desc, f.name.c_str());
+    if (f.height < 0) {
+      pango_font_description_set_absolute_size(desc, double(-f.height) * PANGO_SCALE);
+    } else if (f.height > 0) {
+      pango_font_description_set_absolute_size(desc, double(f.height) * PANGO_SCALE);
+      PangoContext* context = pango_cairo_create_context(cr);
+      PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
+      int cell = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+      pango_font_metrics_unref(metrics);
+      g_object_unref(context);
+      if (cell > 0)
+        pango_font_description_set_absolute_size(
+            desc, double(f.height) * PANGO_SCALE * f.height * PANGO_SCALE / cell);
+    }
+    return window_.fonts.emplace(key, desc).first->second;
+  }
+
+  PangoLayout* Layout(cairo_t* cr, const std::string& utf8, const Font& f) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(layout, FontFor(cr, f));
+    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+    return layout;
+  }
+
+  PangoRectangle Measure(const std::string& utf8, const Font& f) {
+    cairo_t* cr = cairo_create(window_.buffer);
+    PangoLayout* layout = Layout(cr, utf8, f);
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    return logical;
+  }
+
+  Window& window_;
+  PixelBuffer pixels_;
+  Rect clip_;
+};
+
+void EnsureBuffer(Window& w) {
+  if (w.buffer) return;
+  cairo_surface_t* buffer =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.client_width, w.client_height);
+  if (cairo_surface_status(buffer) != CAIRO_STATUS_SUCCESS) {
+    std::string reason = cairo_status_to_string(cairo_surface_status(buffer));
+    cairo_surface_destroy(buffer);
+    throw Exception("ws::Window back buffer: cannot create a " + std::to_string(w.client_width) +
+                    "x" + std::to_string(w.client_height) + " image surface (" + reason + ")");
+  }
+  // The raster functions index rows by width: one pixel is four bytes with no row padding.
+  if (cairo_image_surface_get_stride(buffer) != w.client_width * 4) {
+    cairo_surface_destroy(buffer);
+    throw Exception("ws::Window back buffer: unexpected row stride for width " +
+                    std::to_string(w.client_width));
+  }
+  w.buffer = buffer;
+  PixelBuffer pixels{w.client_width, w.client_height,
+                     reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(buffer))};
+  Rect all{0, 0, w.client_width, w.client_height};
+  FillPixels(pixels, all, all, ResolvePixel(w.background, Theme().window_pixel));
+  cairo_surface_mark_dirty(buffer);
+}
+
+}  // namespace
+
+ThemeCache& Theme() {
+  ThemeCache& t = State().theme;
+  if (t.loaded) return t;
+  t.window_pixel = WindowBackgroundPixel();
+  GtkWidgetPath* path = WindowPath();
+  gtk_widget_path_append_type(path, GTK_TYPE_BUTTON);
+  gtk_widget_path_iter_set_object_name(path, -1, "button");
+  t.button = NewContext(path);
+  GdkRGBA text{};
+  gtk_style_context_get_color(t.button, GTK_STATE_FLAG_NORMAL, &text);
+  t.button_text_pixel = PixelFromRgba(text);
+  t.loaded = true;
+  return t;
+}
+
+void ForgetTheme() {
+  ThemeCache& t = State().theme;
+  if (t.button) g_object_unref(t.button);
+  t = ThemeCache{};
+}
+
+std::uint32_t ResolvePixel(Color c, std::uint32_t default_pixel) {
+  if (c == colors::kDefault) return default_pixel;
+  if (c & colors::kSystemFlag) {
+    switch (c & 0xFF) {
+      case kSysBtnFace: return Theme().window_pixel;
+      case kSysBtnText: return Theme().button_text_pixel;
+      case kSysWindowColor: return 0xFFFFFF;
+      case kSysWindowTextColor: return 0x000000;
+      default: return default_pixel;
+    }
+  }
+  return PixelFromColor(c);
+}
+
+void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {
+  Rect area = dirty.Intersect(Rect{0, 0, w.client_width, w.client_height});
+  if (area.Empty()) return;
+  EnsureBuffer(w);
+  {
+    GtkCanvas canvas(w, area);
+    w.events->Paint(canvas, area);
+  }
+  cairo_surface_flush(w.buffer);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, w.buffer, 0, 0);
+  cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void FreePaintResources(Window& w) {
+  for (auto& entry : w.fonts) pango_font_description_free(entry.second);
+  w.fonts.clear();
+  if (w.buffer) cairo_surface_destroy(w.buffer);
+  w.buffer = nullptr;
+}
+
+}  // namespace ws
