@@ -1,12 +1,14 @@
-// e2e-driver: runs fennrake.exe under Wine, checks its window, pixels, input and exits by case.
+// e2e-driver: runs fennrake.exe under Wine, checks its window, pixels, input, marker file, exits.
 //
 //   e2e-driver.exe --exe PATH --picture PNG [--artifacts DIR] [--work-dir DIR] [--only A,B]
 //                  [--list]
 //
-// Prints "PASS name" or "FAIL name: what differed" per case, then "N passed, N failed".
+// Prints "PASS name (seconds)" or "FAIL name (seconds): what differed" per case, then
+// "N passed, N failed".
 // Exits 1 when a case failed, 2 on bad arguments.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -34,6 +36,8 @@ constexpr POINT kButtonCentre{(96 + 496) / 2, (296 + 352) / 2};
 constexpr POINT kOnPicture{40, 40};
 constexpr DWORD kWindowTimeoutMs = 20000;  // the first start in a fresh prefix is slow
 constexpr DWORD kExitTimeoutMs = 5000;
+constexpr DWORD kNoBoxWaitMs = 500;  // how long "no message box" is watched for
+const wchar_t kMarkerName[] = L"aprilfools.txt";
 
 struct Options {
   std::wstring exe, picture, artifacts = L".", work_root;
@@ -41,16 +45,121 @@ struct Options {
   bool list = false;
 };
 
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// What a run must leave as it was: existence, kind, size, content, creation and last-write time.
+// (Wine 8 has no birth time: it reports the last-write time as the creation time too.)
+// Last access is left out on purpose: reading may move it (NTFS does; under Wine it is the host's
+// atime, which relatime moves on the first read after a write, then not for a day, so here it
+// happens to stay put once the driver has hashed the file), and the program has to read.
+struct FileState {
+  std::wstring path;
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;  // INVALID_FILE_ATTRIBUTES: gone
+  std::uint64_t size = 0, hash = 0;            // files only; hash is FNV-1a 64 of the bytes
+  FILETIME created{}, written{};
+};
+
+// The working directory and program of a fresh launch, and what the case's setup put there.
+struct Fixture {
+  std::wstring work_dir, exe;
+  std::vector<FileState> guarded;  // as they were before the launch
+  std::vector<UniqueHandle> held;  // open with no sharing until the program is gone
+};
+
+FileState ReadFileState(const std::wstring& path) {
+  FileState state;
+  state.path = path;
+  state.attributes = GetFileAttributesW(path.c_str());
+  if (state.attributes == INVALID_FILE_ATTRIBUTES) return state;
+  const bool directory = state.attributes & FILE_ATTRIBUTE_DIRECTORY;
+  UniqueHandle file(CreateFileW(path.c_str(), directory ? FILE_READ_ATTRIBUTES : GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, directory ? FILE_FLAG_BACKUP_SEMANTICS : 0,
+                                nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    file.release();
+    throw Failure("cannot open " + Narrow(path) + " to check it: " + LastErrorText());
+  }
+  FILETIME accessed{};
+  if (!GetFileTime(file.get(), &state.created, &accessed, &state.written))
+    throw Failure("GetFileTime of " + Narrow(path) + " failed: " + LastErrorText());
+  if (directory) return state;
+  std::uint64_t hash = 14695981039346656037ull;
+  std::vector<unsigned char> chunk(1 << 20);
+  for (DWORD got = 0;; state.size += got) {
+    if (!ReadFile(file.get(), chunk.data(), DWORD(chunk.size()), &got, nullptr))
+      throw Failure("cannot read " + Narrow(path) + " to check it: " + LastErrorText());
+    if (got == 0) break;
+    for (DWORD i = 0; i < got; ++i) hash = (hash ^ chunk[i]) * 1099511628211ull;
+  }
+  state.hash = hash;
+  return state;
+}
+
+std::string FileTimeText(const FILETIME& t) {
+  SYSTEMTIME s{};
+  FileTimeToSystemTime(&t, &s);
+  char text[48];
+  std::snprintf(
+      text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%07lu UTC", s.wYear, s.wMonth, s.wDay,
+      s.wHour, s.wMinute, s.wSecond,
+      (unsigned long)((std::uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) % 10000000));
+  return text;
+}
+
+// How `after` differs from `before`, every difference; empty when there is none.
+std::string FileStateChange(const FileState& before, const FileState& after) {
+  const std::string name = Narrow(before.path);
+  if (after.attributes == INVALID_FILE_ATTRIBUTES) return name + " is gone";
+  if ((before.attributes ^ after.attributes) & FILE_ATTRIBUTE_DIRECTORY)
+    return name + " changed between file and directory";
+  std::vector<std::string> changes;
+  if (after.attributes != before.attributes) {
+    char change[64];
+    std::snprintf(change, sizeof change, "attributes 0x%lX became 0x%lX",
+                  (unsigned long)before.attributes, (unsigned long)after.attributes);
+    changes.push_back(change);
+  }
+  if (after.size != before.size)
+    changes.push_back("size " + std::to_string(before.size) + " became " +
+                      std::to_string(after.size) + " bytes");
+  else if (after.hash != before.hash)
+    changes.push_back("content changed (same size)");
+  auto moved = [&changes](const char* what, const FILETIME& from, const FILETIME& to) {
+    if (from.dwLowDateTime != to.dwLowDateTime || from.dwHighDateTime != to.dwHighDateTime)
+      changes.push_back(std::string(what) + " " + FileTimeText(from) + " became " +
+                        FileTimeText(to));
+  };
+  moved("last-write time", before.written, after.written);
+  moved("creation time", before.created, after.created);
+  std::string text;
+  for (const std::string& change : changes) text += (text.empty() ? ": " : "; ") + change;
+  return text.empty() ? text : name + text;
+}
+
 class Suite;
 using CaseBody = std::function<void(Suite&, App&)>;
+using Setup = std::function<void(Suite&, Fixture&)>;
+
+enum class Instance {
+  kShared,     // the instance shared by cases that leave it running
+  kOwn,        // a fresh process for this case, handed over once its window shows
+  kOwnStarted  // a fresh process, handed over right after it started (no window yet)
+};
 
 struct Case {
   std::string name;
-  // Own launch: a fresh process just for this case (cases that end it, or need marker files).
-  bool own_launch = false;
-  std::vector<std::wstring> marker_files;  // created empty in the working directory
+  Instance instance = Instance::kShared;
+  // Fills the fresh working directory (own instances only); a case with one also gets the look
+  // of a plain run taken beforehand (Suite::PlainLook).
+  Setup setup;
   CaseBody body;
 };
+
+void Prepare(App& app);
 
 std::uint32_t ToRgb(COLORREF c) {
   return std::uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
@@ -79,13 +188,84 @@ class Suite {
 
   // The instance shared by cases that leave the program running; relaunched if it ended.
   App& Shared() {
-    if (!shared_ || !shared_->Running()) shared_ = Launch({});
+    if (!shared_ || !shared_->Running()) shared_ = Launch(NewFixture());
     return *shared_;
   }
   void DropShared() { shared_.reset(); }
 
-  std::unique_ptr<App> Launch(const std::vector<std::wstring>& marker_files) {
-    return App::Launch(options_.exe, NewWorkDir(marker_files), kTitle, kWindowTimeoutMs);
+  std::unique_ptr<App> Launch(const Fixture& fixture) {
+    return App::Launch(fixture.exe, fixture.work_dir, kTitle, kWindowTimeoutMs);
+  }
+
+  // A new, empty working directory and the program under test.
+  Fixture NewFixture() {
+    return Fixture{NewDir(L"launch-" + std::to_wstring(++launches_)), options_.exe, {}, {}};
+  }
+
+  // The client of a run in an empty working directory, mouse away: what runs whose marker file
+  // is absent, empty or unreadable-but-ignored must look like. Taken once, in a launch of its own.
+  const Image& PlainLook() {
+    if (!plain_look_) {
+      std::unique_ptr<App> app = Launch(NewFixture());
+      Prepare(*app);
+      plain_look_ = CaptureSettled(app->window());
+    }
+    return *plain_look_;
+  }
+
+  // A directory `name` under the work root, made empty.
+  std::wstring NewDir(const std::wstring& name) {
+    if (created_dirs_.empty()) {  // the root may be there already (--work-dir)
+      if (!CreateDirectoryW(options_.work_root.c_str(), nullptr) &&
+          GetLastError() != ERROR_ALREADY_EXISTS)
+        throw Failure("cannot create directory " + Narrow(options_.work_root) + ": " +
+                      LastErrorText());
+      created_dirs_.push_back(options_.work_root);
+    }
+    std::wstring dir = options_.work_root + L"\\" + name;
+    MakeDir(dir);
+    return dir;
+  }
+
+  void MakeDir(const std::wstring& dir) {
+    if (!CreateDirectoryW(dir.c_str(), nullptr))
+      throw Failure("cannot create directory " + Narrow(dir) + ": " + LastErrorText());
+    created_dirs_.push_back(dir);
+  }
+
+  // Creates `path` holding `bytes` and guards it.
+  void AddFile(Fixture& fixture, const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      throw Failure("cannot create " + Narrow(path) + ": " + LastErrorText());
+    created_files_.push_back(path);
+    UniqueHandle closer(file);
+    for (std::size_t done = 0; done < bytes.size();) {
+      DWORD wrote = 0;
+      DWORD want = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+      if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote == 0)
+        throw Failure("cannot write " + Narrow(path) + ": " + LastErrorText());
+      done += wrote;
+    }
+    closer.reset();
+    fixture.guarded.push_back(ReadFileState(path));
+  }
+
+  // Creates the directory `path` and guards it.
+  void AddDir(Fixture& fixture, const std::wstring& path) {
+    MakeDir(path);
+    fixture.guarded.push_back(ReadFileState(path));
+  }
+
+  // Copies the program under test into `dir` and starts that copy instead.
+  void MoveProgram(Fixture& fixture, const std::wstring& dir) {
+    std::wstring copy = dir + L"\\fennrake.exe";
+    if (!CopyFileW(options_.exe.c_str(), copy.c_str(), TRUE))
+      throw Failure("cannot copy " + Narrow(options_.exe) + " to " + Narrow(copy) + ": " +
+                    LastErrorText());
+    created_files_.push_back(copy);
+    fixture.exe = copy;
   }
 
   const Image& ExpectedPicture() {
@@ -118,32 +298,10 @@ class Suite {
                                 : "not saved (cannot write " + DisplayPath(path) + ")";
   }
 
-  std::wstring NewWorkDir(const std::vector<std::wstring>& marker_files) {
-    if (created_dirs_.empty()) MakeDir(options_.work_root);
-    std::wstring dir = options_.work_root + L"\\launch-" + std::to_wstring(++launches_);
-    MakeDir(dir);
-    for (const std::wstring& name : marker_files) {
-      std::wstring path = dir + L"\\" + name;
-      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file == INVALID_HANDLE_VALUE)
-        throw Failure("cannot create marker file " + Narrow(path) + ": " + LastErrorText());
-      CloseHandle(file);
-      created_files_.push_back(path);
-    }
-    return dir;
-  }
-
-  void MakeDir(const std::wstring& dir) {
-    if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-      throw Failure("cannot create working directory " + Narrow(dir) + ": " + LastErrorText());
-    created_dirs_.push_back(dir);
-  }
-
   Options options_;
   std::string current_case_;
   std::unique_ptr<App> shared_;
-  std::optional<Image> expected_picture_;
+  std::optional<Image> expected_picture_, plain_look_;
   int launches_ = 0;
   std::vector<std::wstring> created_dirs_, created_files_;
 };
@@ -550,25 +708,205 @@ void CloseWithSystemMenuKeys(Suite&, App& app) {
   ExpectExitZero(app, "Close from the system menu (Alt+Space, C)");
 }
 
+// ---- the marker file ----
+
+std::wstring MarkerIn(const Fixture& fixture) { return fixture.work_dir + L"\\" + kMarkerName; }
+
+// Opens `path` with no sharing, so that nobody else can open it, until the case is over.
+void HoldWithoutSharing(Fixture& fixture, const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    throw Failure("cannot open " + Narrow(path) + " with no sharing: " + LastErrorText());
+  fixture.held.emplace_back(file);
+}
+
+const char kSmallIni[] = "[General]\r\nName=Fennrake\r\n";
+
+// Setups. A marker that the program must not find is held without sharing: finding it would
+// show the error box.
+void NoMarker(Suite&, Fixture&) {}
+
+void EmptyMarker(Suite& suite, Fixture& fixture) { suite.AddFile(fixture, MarkerIn(fixture), ""); }
+
+void MarkerIsDirectory(Suite& suite, Fixture& fixture) { suite.AddDir(fixture, MarkerIn(fixture)); }
+
+void MarkerInSubfolder(Suite& suite, Fixture& fixture) {
+  std::wstring sub = fixture.work_dir + L"\\sub";
+  suite.MakeDir(sub);
+  suite.AddFile(fixture, sub + L"\\" + kMarkerName, kSmallIni);
+  HoldWithoutSharing(fixture, sub + L"\\" + kMarkerName);
+}
+
+void MarkerNextToProgram(Suite& suite, Fixture& fixture) {
+  std::wstring program_dir = fixture.work_dir + L"-program";
+  suite.MakeDir(program_dir);
+  suite.MoveProgram(fixture, program_dir);
+  suite.AddFile(fixture, program_dir + L"\\" + kMarkerName, kSmallIni);
+  HoldWithoutSharing(fixture, program_dir + L"\\" + kMarkerName);
+}
+
+// 50 MiB of sections with keys, comments and blank lines.
+void LargeMarker(Suite& suite, Fixture& fixture) {
+  constexpr std::size_t kBytes = std::size_t(50) << 20;
+  std::string text;
+  text.reserve(kBytes + 256);
+  for (int section = 0; text.size() < kBytes; ++section) {
+    text +=
+        "; section " + std::to_string(section) + "\r\n[Section" + std::to_string(section) + "]\r\n";
+    for (int key = 0; key < 64 && text.size() < kBytes; ++key)
+      text += "Key" + std::to_string(key) + " = value " + std::to_string(section) + "." +
+              std::to_string(key) + " of a large marker file\r\n";
+    text += "\r\n";
+  }
+  suite.AddFile(fixture, MarkerIn(fixture), text);
+}
+
+// 1 MiB of pseudo-random bytes (xorshift64, fixed seed): NULs, lone CRs, brackets, anything.
+void RandomBytesMarker(Suite& suite, Fixture& fixture) {
+  std::string bytes(std::size_t(1) << 20, '\0');
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (char& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = char(x >> 56);
+  }
+  suite.AddFile(fixture, MarkerIn(fixture), bytes);
+}
+
+void UnreadableMarker(Suite& suite, Fixture& fixture) {
+  suite.AddFile(fixture, MarkerIn(fixture), kSmallIni);
+  HoldWithoutSharing(fixture, MarkerIn(fixture));
+}
+
+// What the program must say when the marker cannot be opened for `error`, in the words the
+// system has for it in this prefix.
+std::wstring UnreadableMarkerText(DWORD error) {
+  std::wstring sentence =
+      L"Cannot read the file \"" + std::wstring(kMarkerName) + L"\": " + SystemMessage(error);
+  if (sentence.back() != L'.') sentence += L'.';
+  return sentence +
+         L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the "
+         L"program.";
+}
+
+// Bodies. The program started normally: no message box after the window showed, the look of a
+// plain run, and it closes with exit code 0 (so that whatever it does on the way out is done
+// before the guarded files are checked).
+void CheckStartsNormally(Suite& suite, App& app) {
+  if (HWND box = FindMessageBox(app.pid(), kNoBoxWaitMs))
+    throw Failure("a message box \"" + Narrow(WindowText(box)) + "\" came up after the window: \"" +
+                  Escaped(MessageBoxText(box)) + "\"");
+  const Image& plain = suite.PlainLook();
+  Prepare(app);
+  Image shot = CaptureSettled(app.window());
+  if (shot.width != plain.width || shot.height != plain.height)
+    throw Failure("client is " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+                  ", in a plain run " + std::to_string(plain.width) + "x" +
+                  std::to_string(plain.height));
+  Difference d = Compare(plain, shot, kClient);
+  if (d.found)
+    suite.FailWithCapture("the client differs from a plain run's: " + Describe(d), shot, &plain);
+  PostMessageW(app.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
+}
+
+// Waits for the one error box about the unreadable marker and checks it all: title, text, error
+// icon, OK and Cancel, no owner, and no main window meanwhile.
+HWND ExpectUnreadableMarkerBox(Suite& suite, App& app, const WindowWatch& main_window) {
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !(box = FindMessageBox(app.pid(), 0)); Sleep(20)) {
+    if (main_window.Seen()) throw Failure("the main window showed and no error box before it");
+    if (!app.Running())
+      throw Failure("the program exited with code " + std::to_string(app.ExitCode()) +
+                    " and showed no error box");
+    if (GetTickCount() - start > kWindowTimeoutMs)
+      throw Failure("no error box within " + std::to_string(kWindowTimeoutMs) + " ms");
+  }
+  std::wstring title = WindowText(box);
+  Expect(title == kTitle, "the error box is titled \"" + Narrow(title) + "\"");
+  std::wstring text = MessageBoxText(box), want = UnreadableMarkerText(ERROR_SHARING_VIOLATION);
+  Expect(text == want,
+         "the error box says \"" + Escaped(text) + "\", expected \"" + Escaped(want) + "\"");
+  std::vector<int> buttons = MessageBoxButtons(box);
+  std::sort(buttons.begin(), buttons.end());
+  std::string ids;
+  for (int id : buttons) ids += " " + std::to_string(id);
+  if (ids.empty()) ids = " (none)";
+  Expect(buttons == std::vector<int>{IDOK, IDCANCEL},
+         "the error box's buttons have ids" + ids + ", expected IDOK 1 and IDCANCEL 2");
+  Expect(GetWindow(box, GW_OWNER) == nullptr, "the error box has an owner window");
+  HWND icon = MessageBoxIcon(box);
+  Expect(icon != nullptr, "the error box shows no icon");
+  // Its look against the error icon drawn here over the box's own background (a corner pixel:
+  // the standard icons leave the corners clear). Polled: the box may still be painting.
+  Image shot, want_icon;
+  for (DWORD start = GetTickCount();;) {
+    shot = CaptureControl(icon);
+    if (shot.width > 0 && shot.height > 0) {
+      want_icon = RenderIcon(LoadIconW(nullptr, IDI_ERROR), shot.width, shot.height, shot.At(0, 0));
+      if (shot == want_icon) break;
+    }
+    if (GetTickCount() - start > 2000) {
+      if (shot.width <= 0 || shot.height <= 0) throw Failure("the error box's icon is empty");
+      suite.FailWithCapture("the error box's icon is not the error icon: " +
+                                Describe(Compare(want_icon, shot, {0, 0, shot.width, shot.height})),
+                            shot, &want_icon);
+    }
+    Sleep(50);
+  }
+  Expect(VisibleMessageBoxes(app.pid()).size() == 1, "more than one message box is up");
+  Expect(!main_window.Seen(), "the main window showed while the error box was up");
+  return box;
+}
+
+void CheckUnreadableMarkerOk(Suite& suite, App& app) {
+  WindowWatch main_window(app.pid(), kTitle);
+  HWND box = ExpectUnreadableMarkerBox(suite, app, main_window);
+  AnswerMessageBox(box, IDOK);
+  main_window.Stop();
+  app.WaitForWindow(kTitle, kWindowTimeoutMs);  // fails at once on a second box
+  CheckStartsNormally(suite, app);
+}
+
+void CheckUnreadableMarkerCancel(Suite& suite, App& app) {
+  WindowWatch main_window(app.pid(), kTitle);
+  HWND box = ExpectUnreadableMarkerBox(suite, app, main_window);
+  AnswerMessageBox(box, IDCANCEL);
+  ExpectExitZero(app, "Cancel in the error box");
+  main_window.Stop();
+  Expect(!main_window.Seen(), "the main window showed after Cancel, before the process ended");
+}
+
 std::vector<Case> AllCases() {
+  const Instance shared = Instance::kShared, own = Instance::kOwn, started = Instance::kOwnStarted;
   return {
-      {"title", false, {}, CheckTitle},
-      {"style", false, {}, CheckStyle},
-      {"client-size", false, {}, CheckClientSize},
-      {"centred", false, {}, CheckCentred},
-      {"task-bar", false, {}, CheckTaskBar},
-      {"picture", false, {}, CheckPicture},
-      {"strips", false, {}, CheckStrips},
-      {"button-face", false, {}, CheckButtonFace},
-      {"button-press-release", false, {}, CheckButtonPressRelease},
-      {"button-release-outside", false, {}, CheckButtonReleaseOutside},
-      {"clicks-outside-button", false, {}, CheckClicksOutsideButton},
-      {"keys", false, {}, CheckKeys},
-      {"minimise-restore", false, {}, CheckMinimiseRestore},
-      {"close-box", true, {}, CloseWithCloseBox},
-      {"close-alt-f4", true, {}, CloseWithAltF4},
-      {"close-sc-close", true, {}, CloseWithSysCommand},
-      {"close-system-menu-keys", true, {}, CloseWithSystemMenuKeys},
+      {"title", shared, {}, CheckTitle},
+      {"style", shared, {}, CheckStyle},
+      {"client-size", shared, {}, CheckClientSize},
+      {"centred", shared, {}, CheckCentred},
+      {"task-bar", shared, {}, CheckTaskBar},
+      {"picture", shared, {}, CheckPicture},
+      {"strips", shared, {}, CheckStrips},
+      {"button-face", shared, {}, CheckButtonFace},
+      {"button-press-release", shared, {}, CheckButtonPressRelease},
+      {"button-release-outside", shared, {}, CheckButtonReleaseOutside},
+      {"clicks-outside-button", shared, {}, CheckClicksOutsideButton},
+      {"keys", shared, {}, CheckKeys},
+      {"minimise-restore", shared, {}, CheckMinimiseRestore},
+      {"close-box", own, {}, CloseWithCloseBox},
+      {"close-alt-f4", own, {}, CloseWithAltF4},
+      {"close-sc-close", own, {}, CloseWithSysCommand},
+      {"close-system-menu-keys", own, {}, CloseWithSystemMenuKeys},
+      {"marker-none", own, NoMarker, CheckStartsNormally},
+      {"marker-empty", own, EmptyMarker, CheckStartsNormally},
+      {"marker-is-directory", own, MarkerIsDirectory, CheckStartsNormally},
+      {"marker-in-subfolder", own, MarkerInSubfolder, CheckStartsNormally},
+      {"marker-next-to-program", own, MarkerNextToProgram, CheckStartsNormally},
+      {"marker-50mib-ini", own, LargeMarker, CheckStartsNormally},
+      {"marker-random-bytes", own, RandomBytesMarker, CheckStartsNormally},
+      {"marker-unreadable-ok", started, UnreadableMarker, CheckUnreadableMarkerOk},
+      {"marker-unreadable-cancel", started, UnreadableMarker, CheckUnreadableMarkerCancel},
   };
 }
 
@@ -576,10 +914,22 @@ std::vector<Case> AllCases() {
 std::string RunCase(Suite& suite, const Case& c) {
   suite.set_current_case(c.name);
   try {
-    if (c.own_launch) {
+    if (c.instance != Instance::kShared) {
       suite.DropShared();  // one instance at a time: a closing window hands activation on
-      std::unique_ptr<App> app = suite.Launch(c.marker_files);
-      c.body(suite, *app);
+      if (c.setup) suite.PlainLook();  // taken in a launch of its own, so before this one
+      Fixture fixture = suite.NewFixture();
+      if (c.setup) c.setup(suite, fixture);
+      {
+        std::unique_ptr<App> app = c.instance == Instance::kOwn
+                                       ? suite.Launch(fixture)
+                                       : App::Start(fixture.exe, fixture.work_dir);
+        c.body(suite, *app);
+      }  // ended here if still running
+      fixture.held.clear();
+      for (const FileState& before : fixture.guarded) {
+        std::string change = FileStateChange(before, ReadFileState(before.path));
+        Expect(change.empty(), change);
+      }
     } else {
       App& app = suite.Shared();
       c.body(suite, app);
@@ -590,7 +940,7 @@ std::string RunCase(Suite& suite, const Case& c) {
       }
     }
   } catch (const std::exception& e) {
-    if (!c.own_launch) suite.DropShared();  // its state is unknown now
+    if (c.instance == Instance::kShared) suite.DropShared();  // its state is unknown now
     return e.what();
   }
   return {};
@@ -670,13 +1020,15 @@ int Run(int argc, wchar_t** argv) {
   int passed = 0, failed = 0;
   for (const Case& c : cases) {
     if (!Wanted(*options, c.name)) continue;
+    DWORD start = GetTickCount();
     std::string failure = RunCase(suite, c);
+    double seconds = (GetTickCount() - start) / 1000.0;
     if (failure.empty()) {
       ++passed;
-      std::printf("PASS %s\n", c.name.c_str());
+      std::printf("PASS %s (%.1f s)\n", c.name.c_str(), seconds);
     } else {
       ++failed;
-      std::printf("FAIL %s: %s\n", c.name.c_str(), failure.c_str());
+      std::printf("FAIL %s (%.1f s): %s\n", c.name.c_str(), seconds, failure.c_str());
     }
     std::fflush(stdout);
   }

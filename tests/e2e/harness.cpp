@@ -22,33 +22,43 @@ std::wstring Widen(const std::string& text) {
   return out;
 }
 
-std::string LastErrorText() {
-  DWORD code = GetLastError();
+std::wstring SystemMessage(DWORD code) {
   wchar_t* text = nullptr;
-  FormatMessageW(
+  DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = "error " + std::to_string(code);
-  if (text) {
-    std::wstring w(text);
-    LocalFree(text);
-    while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r')) w.pop_back();
-    message += ": " + Narrow(w);
-  }
+  std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+  if (text) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
   return message;
+}
+
+std::string LastErrorText() {
+  DWORD code = GetLastError();
+  std::wstring text = SystemMessage(code);
+  return "error " + std::to_string(code) + (text.empty() ? "" : ": " + Narrow(text));
+}
+
+std::string Escaped(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text) {
+    const wchar_t* escape = c == L'\r'   ? L"\\r"
+                            : c == L'\n' ? L"\\n"
+                            : c == L'\t' ? L"\\t"
+                                         : nullptr;
+    if (escape)
+      out += escape;
+    else
+      out += c;
+  }
+  return Narrow(out);
 }
 
 // ---- the program under test ----
 
 namespace {
-HWND FindWindowOf(DWORD pid, const std::wstring& title) {
-  for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, nullptr, title.c_str())) != nullptr;) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(h, &owner);
-    if (owner == pid && IsWindowVisible(h)) return h;
-  }
-  return nullptr;
-}
 GUITHREADINFO ThreadInfo(HWND hwnd) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
@@ -76,8 +86,7 @@ void WaitActivationQuiet(HWND hwnd) {
 }
 }  // namespace
 
-std::unique_ptr<App> App::Launch(const std::wstring& exe, const std::wstring& work_dir,
-                                 const std::wstring& title, DWORD timeout_ms) {
+std::unique_ptr<App> App::Start(const std::wstring& exe, const std::wstring& work_dir) {
   std::unique_ptr<App> app(new App);
   std::wstring command_line = L"\"" + exe + L"\"";
   STARTUPINFOW startup{};
@@ -87,19 +96,32 @@ std::unique_ptr<App> App::Launch(const std::wstring& exe, const std::wstring& wo
     throw Failure("cannot start " + Narrow(exe) + " in " + Narrow(work_dir) + ": " +
                   LastErrorText());
   app->pid_ = app->process_.dwProcessId;
+  return app;
+}
+
+std::unique_ptr<App> App::Launch(const std::wstring& exe, const std::wstring& work_dir,
+                                 const std::wstring& title, DWORD timeout_ms) {
+  std::unique_ptr<App> app = Start(exe, work_dir);
+  app->WaitForWindow(title, timeout_ms);
+  return app;
+}
+
+void App::WaitForWindow(const std::wstring& title, DWORD timeout_ms) {
   DWORD start = GetTickCount();
-  while (!(app->window_ = FindWindowOf(app->pid_, title))) {
-    if (!app->Running())
-      throw Failure("the program exited with code " + std::to_string(app->ExitCode()) +
+  while (!(window_ = FindMainWindow(pid_, title))) {
+    if (HWND box = FindMessageBox(pid_, 0))
+      throw Failure("a message box \"" + Narrow(WindowText(box)) + "\" came up instead of the " +
+                    "window: \"" + Escaped(MessageBoxText(box)) + "\"");
+    if (!Running())
+      throw Failure("the program exited with code " + std::to_string(ExitCode()) +
                     " before showing a window titled \"" + Narrow(title) + "\"");
     if (GetTickCount() - start > timeout_ms)
       throw Failure("no visible window titled \"" + Narrow(title) + "\" of process " +
-                    std::to_string(app->pid_) + " within " + std::to_string(timeout_ms) + " ms");
-    Sleep(50);
+                    std::to_string(pid_) + " within " + std::to_string(timeout_ms) + " ms");
+    Sleep(20);
   }
-  WaitForInputIdle(app->process_.hProcess, timeout_ms);
-  WaitActivationQuiet(app->window_);
-  return app;
+  WaitForInputIdle(process_.hProcess, timeout_ms);
+  WaitActivationQuiet(window_);
 }
 
 App::~App() {
@@ -169,6 +191,39 @@ std::wstring ClassName(HWND hwnd) {
   return name;
 }
 
+HWND FindMainWindow(DWORD pid, const std::wstring& title) {
+  for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, nullptr, title.c_str())) != nullptr;) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    if (owner == pid && IsWindowVisible(h) && ClassName(h) != L"#32770") return h;
+  }
+  return nullptr;
+}
+
+WindowWatch::WindowWatch(DWORD pid, std::wstring title) : pid_(pid), title_(std::move(title)) {
+  thread_ = CreateThread(nullptr, 0, Poll, this, 0, nullptr);
+  if (!thread_) throw Failure("cannot start the window watch thread: " + LastErrorText());
+}
+
+WindowWatch::~WindowWatch() { Stop(); }
+
+void WindowWatch::Stop() {
+  if (!thread_) return;
+  stop_ = true;
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+}
+
+DWORD WINAPI WindowWatch::Poll(void* param) {
+  auto* watch = static_cast<WindowWatch*>(param);
+  while (!watch->stop_) {
+    if (FindMainWindow(watch->pid_, watch->title_)) watch->seen_ = true;
+    Sleep(5);
+  }
+  return 0;
+}
+
 void SyncWith(HWND hwnd) {
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result))
@@ -208,48 +263,95 @@ std::string FocusReport(HWND hwnd) {
          DescribeWindow(GetForegroundWindow()) + ", active " + DescribeWindow(info.hwndActive) +
          ", focus " + DescribeWindow(info.hwndFocus) + ", capture " +
          DescribeWindow(info.hwndCapture) +
-         (IsWindow(hwnd) ? (IsWindowVisible(hwnd) ? "" : ", window hidden") : ", window gone");
+         (!hwnd            ? ", no window yet"
+          : IsWindow(hwnd) ? (IsWindowVisible(hwnd) ? "" : ", window hidden")
+                           : ", window gone");
 }
 
 // ---- captures ----
 
-Image CaptureClient(HWND hwnd) {
-  RECT client{};
-  GetClientRect(hwnd, &client);
+namespace {
+// A width x height image of what `draw` puts into a 32-bit DIB section selected into a memory DC
+// compatible with `reference_dc` (may be null); `what` names the drawing for failures.
+template <typename Draw>
+Image DrawImage(HDC reference_dc, int width, int height, const std::string& what, Draw draw) {
   Image image;
-  image.width = client.right;
-  image.height = client.bottom;
-  if (image.width <= 0 || image.height <= 0) return image;
+  image.width = width;
+  image.height = height;
+  if (width <= 0 || height <= 0) return image;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;  // top-down
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HDC window_dc = GetDC(hwnd);
-  HDC memory_dc = CreateCompatibleDC(window_dc);
+  HDC memory_dc = CreateCompatibleDC(reference_dc);
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(memory_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!window_dc || !memory_dc || !dib) {
+  HBITMAP dib =
+      memory_dc ? CreateDIBSection(memory_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (!dib) {
     std::string why = LastErrorText();
-    if (dib) DeleteObject(dib);
     if (memory_dc) DeleteDC(memory_dc);
-    if (window_dc) ReleaseDC(hwnd, window_dc);
-    throw Failure("cannot set up the client capture: " + why);
+    throw Failure("cannot set up a bitmap for " + what + ": " + why);
   }
   HGDIOBJ old = SelectObject(memory_dc, dib);
-  BOOL copied = BitBlt(memory_dc, 0, 0, image.width, image.height, window_dc, 0, 0, SRCCOPY);
+  bool drawn = draw(memory_dc);
+  std::string why = drawn ? "" : LastErrorText();
   GdiFlush();
-  image.px.resize(std::size_t(image.width) * image.height);
+  image.px.resize(std::size_t(width) * height);
   const auto* source = static_cast<const std::uint32_t*>(bits);  // B, G, R, x in memory
   for (std::size_t i = 0; i < image.px.size(); ++i) image.px[i] = source[i] & 0xFFFFFF;
   SelectObject(memory_dc, old);
   DeleteObject(dib);
   DeleteDC(memory_dc);
-  ReleaseDC(hwnd, window_dc);
-  if (!copied) throw Failure("BitBlt from the window DC failed: " + LastErrorText());
+  if (!drawn) throw Failure(what + " failed: " + why);
   return image;
+}
+
+// The pixels of `rect`, in client coordinates of `hwnd`, read from its window DC.
+Image CaptureClientRect(HWND hwnd, const RECT& rect) {
+  HDC window_dc = GetDC(hwnd);
+  if (!window_dc) throw Failure("GetDC of the window failed: " + LastErrorText());
+  try {
+    Image image =
+        DrawImage(window_dc, rect.right - rect.left, rect.bottom - rect.top,
+                  "BitBlt from the window DC", [&](HDC dc) {
+                    return BitBlt(dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                                  window_dc, rect.left, rect.top, SRCCOPY) != FALSE;
+                  });
+    ReleaseDC(hwnd, window_dc);
+    return image;
+  } catch (...) {
+    ReleaseDC(hwnd, window_dc);
+    throw;
+  }
+}
+}  // namespace
+
+Image CaptureClient(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return CaptureClientRect(hwnd, client);
+}
+
+Image CaptureControl(HWND control) {
+  HWND top = GetAncestor(control, GA_ROOT);
+  RECT rect{};
+  GetClientRect(control, &rect);
+  MapWindowPoints(control, top, reinterpret_cast<POINT*>(&rect), 2);
+  return CaptureClientRect(top, rect);
+}
+
+Image RenderIcon(HICON icon, int width, int height, std::uint32_t background) {
+  return DrawImage(nullptr, width, height, "drawing an icon", [&](HDC dc) {
+    HBRUSH brush =
+        CreateSolidBrush(RGB((background >> 16) & 255, (background >> 8) & 255, background & 255));
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    return DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL) != FALSE;
+  });
 }
 
 Image CaptureSettled(HWND hwnd) {
@@ -409,10 +511,32 @@ HWND FindPopupMenu(DWORD pid, DWORD timeout_ms) {
   return FindVisibleOfClass(pid, L"#32768", timeout_ms);
 }
 
+std::vector<HWND> VisibleMessageBoxes(DWORD pid) {
+  std::vector<HWND> boxes;
+  for (HWND h : VisibleTopLevelWindows(pid))
+    if (ClassName(h) == L"#32770") boxes.push_back(h);
+  return boxes;
+}
+
 std::wstring MessageBoxText(HWND box) {
   wchar_t text[2048] = L"";
   GetDlgItemTextW(box, 0xFFFF, text, 2048);
   return text;
+}
+
+HWND MessageBoxIcon(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child) && ClassName(child) == L"Static" &&
+        (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+      return child;
+  return nullptr;
+}
+
+std::vector<int> MessageBoxButtons(HWND box) {
+  std::vector<int> ids;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child) && ClassName(child) == L"Button") ids.push_back(GetDlgCtrlID(child));
+  return ids;
 }
 
 void AnswerMessageBox(HWND box, int button_id) {

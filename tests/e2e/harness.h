@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,19 +26,28 @@ inline void Expect(bool condition, const std::string& message) {
 
 std::string Narrow(const std::wstring& text);
 std::wstring Widen(const std::string& text);
+// The system's words for an error code (FormatMessageW), trailing CR, LF and spaces removed.
+std::wstring SystemMessage(DWORD code);
 std::string LastErrorText();  // GetLastError() as "error N: message"
+// CR, LF and tab shown as \r, \n, \t: for one-line failure messages.
+std::string Escaped(const std::wstring& text);
 
 // A running fennrake.exe and its main window.
 class App {
  public:
-  // Starts `exe` in `work_dir` and waits up to `timeout_ms` for its visible top-level window
-  // titled `title`. Throws Failure when the process does not start or no window shows up.
+  // Starts `exe` in `work_dir` and returns at once, with no window yet. Throws Failure when the
+  // process does not start.
+  static std::unique_ptr<App> Start(const std::wstring& exe, const std::wstring& work_dir);
+  // Start, then WaitForWindow.
   static std::unique_ptr<App> Launch(const std::wstring& exe, const std::wstring& work_dir,
                                      const std::wstring& title, DWORD timeout_ms);
   ~App();  // terminates the process if it is still running
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  // Waits up to `timeout_ms` for the main window (FindMainWindow) and takes it as window().
+  // Throws Failure at once when a message box of the process shows up or the process ends.
+  void WaitForWindow(const std::wstring& title, DWORD timeout_ms);
   HWND window() const { return window_; }
   DWORD pid() const { return pid_; }
   bool Running() const;
@@ -55,6 +66,28 @@ class App {
 std::vector<HWND> VisibleTopLevelWindows(DWORD pid);
 std::wstring WindowText(HWND hwnd);
 std::wstring ClassName(HWND hwnd);
+// The visible top-level window of `pid` titled `title` that is not a message box (a box may
+// carry the same title), or null.
+HWND FindMainWindow(DWORD pid, const std::wstring& title);
+
+// Polls on a thread of its own, from construction until Stop(), every few milliseconds, for the
+// main window (FindMainWindow); Seen() tells whether it was there at any poll so far.
+class WindowWatch {
+ public:
+  WindowWatch(DWORD pid, std::wstring title);
+  ~WindowWatch();  // stops
+  WindowWatch(const WindowWatch&) = delete;
+  WindowWatch& operator=(const WindowWatch&) = delete;
+  void Stop();
+  bool Seen() const { return seen_; }
+
+ private:
+  static DWORD WINAPI Poll(void* watch);
+  DWORD pid_;
+  std::wstring title_;
+  std::atomic<bool> stop_{false}, seen_{false};
+  HANDLE thread_ = nullptr;
+};
 
 // Waits until the target thread has handled everything sent before this call.
 void SyncWith(HWND hwnd);
@@ -70,6 +103,11 @@ std::string FocusReport(HWND hwnd);
 // the desktop shows there, and repeated captures agree. PrintWindow is not used: it only gets
 // what the window paints for WM_PRINTCLIENT (all black for one that paints on WM_PAINT only).
 Image CaptureClient(HWND hwnd);
+// The pixels of a child control, read through its top-level window's DC at the control's place
+// (under Wine a BitBlt from the child's own DC of another process reads black).
+Image CaptureControl(HWND control);
+// `icon` drawn with DrawIconEx at width x height over a plain `background` (0x00RRGGBB).
+Image RenderIcon(HICON icon, int width, int height, std::uint32_t background);
 // Captures until two successive captures agree (after SyncWith), so pending paints are in.
 Image CaptureSettled(HWND hwnd);
 // Captures until the client differs from `before` or `timeout_ms` passes; returns the last.
@@ -93,7 +131,13 @@ POINT CloseBoxPoint(HWND hwnd);
 
 // Message boxes ("#32770") of a process: the first visible one within `timeout_ms`, or null.
 HWND FindMessageBox(DWORD pid, DWORD timeout_ms);
+std::vector<HWND> VisibleMessageBoxes(DWORD pid);
 std::wstring MessageBoxText(HWND box);  // the static text, control 0xFFFF
+// The box's icon: its visible SS_ICON static child, found by style (its id is 0x0014 under
+// Windows, 0x0440 under Wine), or null.
+HWND MessageBoxIcon(HWND box);
+// Ids of the box's visible buttons, in child order.
+std::vector<int> MessageBoxButtons(HWND box);
 // Presses IDOK / IDCANCEL with BM_CLICK and waits for the box to go away.
 void AnswerMessageBox(HWND box, int button_id);
 // A visible popup menu ("#32768") of a process within `timeout_ms`, or null.
