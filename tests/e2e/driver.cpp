@@ -370,6 +370,12 @@ void ExpectUnchanged(Suite& suite, App& app, const Image& before, const std::str
   if (after.width != before.width || after.height != before.height)
     throw Failure("client became " + std::to_string(after.width) + "x" +
                   std::to_string(after.height) + " after " + what);
+  // A late repaint (Wine reports the pointer leaving on a timer) may still be on its way: the
+  // client must come back to what it was, and stay so.
+  for (DWORD start = GetTickCount(); after != before && GetTickCount() - start < 2000;) {
+    Sleep(100);
+    after = CaptureSettled(app.window());
+  }
   Difference d = Compare(before, after, kClient);
   if (d.found) suite.FailWithCapture(what + " changed the client: " + Describe(d), after, &before);
 }
