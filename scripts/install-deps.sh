@@ -10,6 +10,7 @@ packages=(
   wine64 fonts-wine fonts-liberation
   xvfb x11-utils imagemagick
   icoutils python3
+  clang libclang-rt-14-dev valgrind
   libgtk-3-dev pkg-config openbox xdotool wmctrl xclip desktop-file-utils appstream dpkg-dev
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: unit tests (native), the
 # Linux desktop program under Xvfb, static checks of both Windows executables, the end-to-end
-# tests under wine64 in Xvfb, and the checks of the executables' resources, hardening and DLL
-# loading.
+# tests under wine64 in Xvfb, the checks of the executables' resources, hardening and DLL
+# loading, the unit tests under sanitizers and valgrind, the fuzz targets for a short while and
+# a soak of 100 runs under wine64.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,9 @@ step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end under wine64" tests/e2e/run.sh build/win64
 step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
 step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
+step "sanitizers and valgrind" tests/robustness/run.sh
+step "fuzzing (25 s per target)" tests/fuzz/run.sh
+step "soak under wine64" tests/soak/run.sh build/win64
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

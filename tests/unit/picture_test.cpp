@@ -1,6 +1,8 @@
 // Picture placement, decoders and scaling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_files.h"
 #include "toolkit/graphics/picture.h"
 
@@ -113,6 +115,57 @@ TEST(Decoders, RejectBrokenFilesWithAReason) {
           << c.name << ": " << e.what();
     }
   }
+}
+
+// Headers that once made the decoders overflow, reserve gigabytes or copy into a null buffer.
+TEST(Decoders, RefuseHostileHeaders) {
+  Bytes png = PngFile(Gradient(4, 4, false), 3);
+  const std::string idat_type = "IDAT";
+  auto type_at = std::search(png.begin(), png.end(), idat_type.begin(), idat_type.end());
+  ASSERT_NE(type_at, png.end());
+  std::size_t idat = std::size_t(type_at - png.begin()) - 4;  // the first IDAT's length field
+  Bytes png_long_chunk = png;
+  png_long_chunk[idat] = 0x7F;  // claims about 2 GB of data
+  Bytes png_empty_first = png;
+  const std::uint8_t empty_idat[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  png_empty_first.insert(png_empty_first.begin() + idat, std::begin(empty_idat),
+                         std::end(empty_idat));
+  Bytes bmp_int_min = BmpFile32(Gradient(2, 2, true), true);
+  bmp_int_min[22] = bmp_int_min[23] = bmp_int_min[24] = 0;
+  bmp_int_min[25] = 0x80;  // height -2^31
+  // An icon whose one entry is that DIB.
+  Bytes ico_int_min = {0, 0, 1, 0, 1, 0, 2, 2, 0, 0, 1, 0, 32, 0};
+  std::uint32_t dib_size = std::uint32_t(bmp_int_min.size() - 14);
+  for (std::uint32_t v : {dib_size, 22u})
+    for (int i = 0; i < 4; ++i) ico_int_min.push_back(std::uint8_t(v >> (8 * i)));
+  ico_int_min.insert(ico_int_min.end(), bmp_int_min.begin() + 14, bmp_int_min.end());
+  struct Case {
+    const char* name;
+    const Bytes& bytes;
+    ws::Bitmap (*decode)(const std::uint8_t*, std::size_t);
+    const char* message;
+  } cases[] = {
+      {"png chunk past the end", png_long_chunk, DecodePng, "runs past the end"},
+      {"png empty first IDAT", png_empty_first, DecodePng, "PNG: empty first IDAT chunk"},
+      {"bmp height -2^31", bmp_int_min, DecodeBmp, "BMP: bad size"},
+      {"ico height -2^31", ico_int_min, DecodeIco, "ICO: bad size"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.decode(c.bytes.data(), c.bytes.size());
+      ADD_FAILURE() << c.name << ": decoded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+  // An empty IDAT after the image data has begun is harmless and still reads.
+  Bytes png_empty_later = png;
+  std::size_t after_idat = idat + 12 + (std::size_t(png[idat + 2]) << 8 | png[idat + 3]);
+  png_empty_later.insert(png_empty_later.begin() + after_idat, std::begin(empty_idat),
+                         std::end(empty_idat));
+  EXPECT_EQ(DecodePng(png_empty_later.data(), png_empty_later.size()).rgba,
+            Gradient(4, 4, false).rgba);
 }
 
 TEST(ScaleBitmap, SameSizeIsACopy) {

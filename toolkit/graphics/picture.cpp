@@ -21,6 +21,28 @@ bool IsPng(const std::uint8_t* data, std::size_t size) {
   return size >= 8 && std::memcmp(data, kPngSignature, 8) == 0;
 }
 
+// Walks the chunks up to IEND and refuses what stb_image mishandles: a chunk longer than the
+// data left (it would reserve that much memory first) and an empty first IDAT chunk (it would
+// copy into a buffer that is still null: undefined behaviour). Neither is a valid file.
+void CheckPngChunks(const std::uint8_t* data, std::size_t size) {
+  bool image_data_seen = false;
+  for (std::size_t at = 8; size - at >= 8;) {
+    std::uint32_t length = std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
+                           std::uint32_t(data[at + 2]) << 8 | data[at + 3];
+    const std::uint8_t* type = data + at + 4;
+    if (std::memcmp(type, "IEND", 4) == 0) return;
+    if (length > size - at - 8)
+      throw EInvalidGraphic("PNG: chunk at byte " + std::to_string(at) + " runs past the end");
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      if (!image_data_seen && length == 0) throw EInvalidGraphic("PNG: empty first IDAT chunk");
+      image_data_seen = true;
+    }
+    at += 8 + std::size_t(length);
+    if (size - at < 4) return;
+    at += 4;  // CRC
+  }
+}
+
 // A 32-bit DIB (BITMAPINFOHEADER or later) without the file header, as BMP files and icon
 // entries hold it. An icon entry's height counts the AND mask too; pass its real height.
 ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixel_offset,
@@ -30,7 +52,7 @@ ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pix
   if (header_size < 40 || header_size > size)
     throw EInvalidGraphic(std::string(what) + ": unknown header size " + std::to_string(header_size));
   std::int32_t width = std::int32_t(Le32(data + 4));
-  std::int32_t height = std::int32_t(Le32(data + 8));
+  std::int64_t height = std::int32_t(Le32(data + 8));  // wide enough to negate
   std::uint16_t bits = Le16(data + 14);
   std::uint32_t compression = Le32(data + 16);
   if (bits != 32)
@@ -63,7 +85,7 @@ ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pix
     throw EInvalidGraphic(std::string(what) + ": pixel data truncated");
   ws::Bitmap b;
   b.width = width;
-  b.height = height;
+  b.height = int(height);
   b.rgba.resize(row_bytes * height);
   bool any_alpha = false;
   for (int y = 0; y < height; ++y) {
@@ -91,6 +113,7 @@ ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pix
 ws::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   if (!IsPng(data, size)) throw EInvalidGraphic("PNG: bad signature");
   if (size > 0x7FFFFFFF) throw EInvalidGraphic("PNG: too large");
+  CheckPngChunks(data, size);
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
     throw EInvalidGraphic(std::string("PNG: ") + stbi_failure_reason());
@@ -138,8 +161,8 @@ ws::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* image = data + offset;
   if (IsPng(image, length)) return DecodePng(image, length);
   if (length < 40) throw EInvalidGraphic("ICO: image header truncated");
-  std::int32_t h = std::int32_t(Le32(image + 8));
-  return DecodeDib(image, length, Le32(image), (h < 0 ? -h : h) / 2, "ICO");
+  std::int64_t h = std::int32_t(Le32(image + 8));  // wide enough to negate
+  return DecodeDib(image, length, Le32(image), int((h < 0 ? -h : h) / 2), "ICO");
 }
 
 ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Soak: 100 start -> show -> close cycles of fennrake.exe under wine64 in Xvfb, driven by
+# soak.exe; builds nothing.
+#   tests/soak/run.sh [BUILD_DIR] [CYCLES]   # BUILD_DIR default build/win64, CYCLES default 100
+# Prints progress every 25 cycles and ends with "N passed, N failed"; exits with soak.exe's code.
+set -u
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build_dir=${1:-build/win64}
+cycles=${2:-100}
+[[ $build_dir = /* ]] || build_dir=$repo/$build_dir
+exe=$build_dir/fennrake.exe
+driver=$build_dir/tests/soak/soak.exe
+for file in "$exe" "$driver"; do
+  [[ -f $file ]] || { echo "soak: missing $file" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
+source "$repo/scripts/wine-session.sh"
+wine_session_start || { rm -rf "$work"; exit 2; }
+
+to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
+
+wine_run "$(to_windows "$driver")" --exe "$(to_windows "$exe")" --dir "$(to_windows "$work")" \
+  --cycles "$cycles" &
+wait $!
+status=$?
+wine_session_stop
+rm -rf "$work"
+exit $status
