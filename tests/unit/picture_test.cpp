@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "test_files.h"
 #include "toolkit/graphics/picture.h"
@@ -192,6 +193,18 @@ TEST(ScaleBitmap, NonIntegerUpscaleBlendsOnlyAtSeams) {
   EXPECT_EQ(s.Pixel(0, 0)[0], 0);
   EXPECT_EQ(s.Pixel(1, 0)[0], 128);
   EXPECT_EQ(s.Pixel(2, 0)[0], 255);
+}
+
+TEST(ScaleBitmap, OpaquePicturesScaleAsIfFullyOpaqueAlpha) {
+  // The opaque path must give the very pixels the alpha-weighted one gives at alpha 255.
+  for (auto [w, h, tw, th] : {std::array<int, 4>{7, 5, 16, 11}, {256, 224, 585, 512}, {9, 9, 4, 3}}) {
+    ws::Bitmap opaque = Gradient(w, h, false);
+    ws::Bitmap with_alpha = opaque;
+    with_alpha.has_alpha = true;
+    ws::Bitmap a = ScaleBitmap(opaque, tw, th), b = ScaleBitmap(with_alpha, tw, th);
+    EXPECT_EQ(a.rgba, b.rgba) << w << "x" << h << " to " << tw << "x" << th;
+    EXPECT_FALSE(a.has_alpha);
+  }
 }
 
 TEST(ScaleBitmap, TransparentPixelsLendNoColour) {

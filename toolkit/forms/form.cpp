@@ -52,8 +52,11 @@ void TForm::Show() {
                    Position == TPosition::poMainFormCenter;
     spec.background = Color;
     if (Icon.width) {
-      small_icon_ = ScaleBitmap(Icon, 16, 16);  // sharper than a shrink at draw time
-      spec.icon = &Icon;
+      // At the standard icon sizes (the program declares no DPI awareness): sharper than a
+      // shrink at draw time, and a 256-pixel window icon costs the system megabytes.
+      big_icon_ = ScaleBitmap(Icon, 32, 32);
+      small_icon_ = ScaleBitmap(Icon, 16, 16);
+      spec.icon = &big_icon_;
       spec.small_icon = &small_icon_;
     }
     window_ = ws::CreateWindow(spec, this);

@@ -93,7 +93,7 @@ class TForm : public TComponent, private ws::WindowEvents {
   TControl* hover_ = nullptr;
   bool button_held_ = false;  // between MouseDown and MouseUp, on a control or not
   ws::Window* window_ = nullptr;
-  ws::Bitmap small_icon_;
+  ws::Bitmap big_icon_, small_icon_;
 };
 
 // Binds a field of a derived form: FormField("Image7", &TForm1::Image7).

@@ -215,6 +215,50 @@ std::vector<Span> Spans(int src, int dst) {
   return spans;
 }
 
+// Without alpha every target pixel divides by the same area, and for pictures up to 4096 pixels
+// a side the sums fit 32 bits only when the weights are small: the 64-bit path is kept general,
+// this one takes the common case with 32-bit sums where they cannot overflow.
+void ScaleOpaque(const ws::Bitmap& src, const std::vector<Span>& xs, const std::vector<Span>& ys,
+                 ws::Bitmap& out) {
+  const std::uint64_t area = std::uint64_t(src.width) * src.height;
+  const bool narrow = area * 255 <= 0xFFFFFFFFull;
+  std::vector<std::uint64_t> row(std::size_t(out.width) * 3);
+  for (int ty = 0; ty < out.height; ++ty) {
+    std::fill(row.begin(), row.end(), 0);
+    const Span& sy = ys[ty];
+    for (std::size_t k = 0; k < sy.weights.size(); ++k) {
+      const std::uint8_t* line = src.Pixel(0, sy.first + int(k));
+      const std::uint32_t wy = sy.weights[k];
+      for (int tx = 0; tx < out.width; ++tx) {
+        const Span& sx = xs[tx];
+        std::uint64_t* acc = &row[std::size_t(tx) * 3];
+        const std::uint8_t* p = line + std::size_t(sx.first) * 4;
+        for (std::size_t m = 0; m < sx.weights.size(); ++m, p += 4) {
+          std::uint64_t wgt = std::uint64_t(wy) * sx.weights[m];
+          acc[0] += wgt * p[0];
+          acc[1] += wgt * p[1];
+          acc[2] += wgt * p[2];
+        }
+      }
+    }
+    std::uint8_t* d = out.Pixel(0, ty);
+    if (narrow) {
+      const std::uint32_t divisor = std::uint32_t(area), half = divisor / 2;
+      for (std::size_t i = 0; i < row.size(); i += 3, d += 4) {
+        d[0] = std::uint8_t((std::uint32_t(row[i]) + half) / divisor);
+        d[1] = std::uint8_t((std::uint32_t(row[i + 1]) + half) / divisor);
+        d[2] = std::uint8_t((std::uint32_t(row[i + 2]) + half) / divisor);
+        d[3] = 255;
+      }
+    } else {
+      for (std::size_t i = 0; i < row.size(); i += 3, d += 4) {
+        for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((row[i + c] + area / 2) / area);
+        d[3] = 255;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h) {
@@ -225,6 +269,10 @@ ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h) {
   out.rgba.assign(std::size_t(out.width) * out.height * 4, 0);
   if (out.rgba.empty() || src.width <= 0 || src.height <= 0) return out;
   std::vector<Span> xs = Spans(src.width, w), ys = Spans(src.height, h);
+  if (!src.has_alpha) {
+    ScaleOpaque(src, xs, ys, out);
+    return out;
+  }
   // Weights of a target pixel add up to src.width * src.height; colours are weighted by alpha
   // so transparent pixels lend no colour to their neighbours.
   const std::uint64_t area = std::uint64_t(src.width) * src.height;

@@ -96,7 +96,7 @@ struct WindowSpec {
   bool system_menu = true, minimize_box = true, maximize_box = false;
   bool centred = true;
   Color background = colors::kBtnFace;
-  const Bitmap* icon = nullptr;        // the big icon; may be null
+  const Bitmap* icon = nullptr;        // the big icon, 32 x 32; may be null
   const Bitmap* small_icon = nullptr;  // 16 x 16, for the caption; null: the system shrinks icon
 };
 
