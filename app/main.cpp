@@ -9,7 +9,9 @@ int main() {
     return RunFennrake();
   } catch (const std::exception& e) {
     // Only a start-up that cannot go on (no display, say) gets here: say why, not abort.
-    std::fprintf(stderr, "fennrake: %s\n", e.what());
+    std::fputs("fennrake: ", stderr);  // not fprintf: its formatter would double the size
+    std::fputs(e.what(), stderr);
+    std::fputs("\n", stderr);
     return 1;
   }
 }

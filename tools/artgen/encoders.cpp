@@ -4,9 +4,27 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <zlib.h>
+
+#include <cstdlib>
+
+// zlib at its best level packs the art some 15% tighter than stb's own deflate; every byte of
+// it ends up in the executable.
+static unsigned char* DeflateBest(unsigned char* data, int size, int* out_size, int /*quality*/) {
+  uLongf capacity = compressBound(uLong(size));
+  auto* out = static_cast<unsigned char*>(std::malloc(capacity));
+  if (!out || compress2(out, &capacity, data, uLong(size), Z_BEST_COMPRESSION) != Z_OK) {
+    std::free(out);
+    return nullptr;
+  }
+  *out_size = int(capacity);
+  return out;
+}
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
+#define STBIW_ZLIB_COMPRESS DeflateBest
 #include <stb/stb_image_write.h>
 
 namespace artgen {

@@ -1,6 +1,8 @@
 // The Win32 canvas: painting into a window's back buffer, with themed or classic button faces.
 #include "toolkit/widgetset/win32/win32_state.h"
 
+#include <algorithm>
+
 #include "toolkit/error.h"
 #include "toolkit/widgetset/raster.h"
 
@@ -18,7 +20,7 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
   wchar_t dir[MAX_PATH];
   UINT length = GetSystemDirectoryW(dir, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return nullptr;
-  std::wstring path(dir, length);
+  WideString path(dir, length);
   path += L'\\';
   path += name;
   return LoadLibraryW(path.c_str());
@@ -102,6 +104,7 @@ void EnsureBuffer(Window& w, int width, int height) {
   w.buffer_pixels = static_cast<std::uint32_t*>(bits);
   w.buffer_width = width;
   w.buffer_height = height;
+  w.stale = Rect{0, 0, width, height};
   PixelBuffer buffer{width, height, w.buffer_pixels};
   Rect all{0, 0, width, height};
   FillPixels(buffer, all, all, PixelFromColor(ResolveColor(w.background, COLOR_BTNFACE)));
@@ -163,7 +166,7 @@ class Win32Canvas final : public Canvas {
 
   int TextWidth(const std::string& utf8, const Font& f) override {
     if (utf8.empty()) return 0;
-    std::wstring text = Widen(utf8);
+    WideString text = Widen(utf8);
     SelectObject(dc_, FontFor(f).font);
     SIZE size{};
     GetTextExtentPoint32W(dc_, text.data(), int(text.size()), &size);
@@ -174,7 +177,7 @@ class Win32Canvas final : public Canvas {
 
   void DrawText(int x, int y, const std::string& utf8, const Font& f) override {
     if (utf8.empty()) return;
-    std::wstring text = Widen(utf8);
+    WideString text = Widen(utf8);
     SelectObject(dc_, FontFor(f).font);
     SetTextColor(dc_, ResolveColor(f.color, COLOR_BTNTEXT));
     ExtTextOutW(dc_, x, y, 0, nullptr, text.data(), UINT(text.size()), nullptr);
@@ -182,7 +185,7 @@ class Win32Canvas final : public Canvas {
 
  private:
   const CachedFont& FontFor(const Font& f) {
-    std::wstring name = Widen(f.name);
+    WideString name = Widen(f.name);
     auto key = std::make_pair(name, f.height);
     auto found = window_.fonts.find(key);
     if (found != window_.fonts.end()) return found->second;
@@ -216,17 +219,30 @@ class Win32Canvas final : public Canvas {
 
 }  // namespace
 
-bool PaintClient(Window& w, const Rect& dirty) {
+bool PaintClient(Window& w) {
   RECT client{};
   GetClientRect(w.hwnd, &client);
   if (client.right <= 0 || client.bottom <= 0) return false;  // minimised
   EnsureBuffer(w, client.right, client.bottom);
-  Rect area = dirty.Intersect(Rect{0, 0, client.right, client.bottom});
+  // What the toolkit changed is drawn again; the rest of the buffer is still right, so an
+  // exposure (restore, an overlapping window gone) only copies it.
+  Rect area = w.stale.Intersect(Rect{0, 0, client.right, client.bottom});
+  w.stale = Rect{};
   if (!area.Empty()) {
     Win32Canvas canvas(w, area);
     w.events->Paint(canvas, area);
   }
   return true;
+}
+
+void MarkStale(Window& w, const Rect& r) {
+  if (r.Empty()) return;
+  if (w.stale.Empty()) {
+    w.stale = r;
+    return;
+  }
+  w.stale = Rect{std::min(w.stale.left, r.left), std::min(w.stale.top, r.top),
+                 std::max(w.stale.right, r.right), std::max(w.stale.bottom, r.bottom)};
 }
 
 void ForgetButtonTheme(Window& w) {

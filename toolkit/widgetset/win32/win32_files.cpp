@@ -11,7 +11,7 @@ bool ValidName(const std::string& utf8_name) {
   return !utf8_name.empty() && utf8_name.find('\0') == std::string::npos;
 }
 
-bool IsDirectory(const std::wstring& name) {
+bool IsDirectory(const WideString& name) {
   DWORD attributes = GetFileAttributesW(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -22,7 +22,7 @@ std::string SystemMessage(DWORD error) {
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring wide = length && text ? std::wstring(text, length) : std::wstring();
+  WideString wide = length && text ? WideString(text, length) : WideString();
   if (text) LocalFree(text);
   while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
     wide.pop_back();
@@ -51,7 +51,7 @@ bool FileExists(const std::string& utf8_name) {
 FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason) {
   content->clear();
   if (!ValidName(utf8_name)) return FileRead::kMissing;
-  std::wstring name = Widen(utf8_name);
+  WideString name = Widen(utf8_name);
   HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -12,12 +12,27 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "toolkit/widgetset/widgetset.h"
 
 namespace ws {
+
+// UTF-16 text for the W functions. Its own allocator type keeps the C++ runtime's prebuilt
+// WideString (some 35 KB in a static build) out; only what is used gets compiled.
+template <class T>
+struct WideAllocator : std::allocator<T> {
+  WideAllocator() = default;
+  template <class U>
+  WideAllocator(const WideAllocator<U>&) {}
+  template <class U>
+  struct rebind {
+    using other = WideAllocator<U>;
+  };
+};
+using WideString = std::basic_string<wchar_t, std::char_traits<wchar_t>, WideAllocator<wchar_t>>;
 
 using ThemeHandle = HANDLE;
 
@@ -38,7 +53,7 @@ struct Win32State {
   bool initialized = false;
   HINSTANCE instance = nullptr;
   ATOM window_class = 0;
-  std::wstring app_title;
+  WideString app_title;
   HICON app_icon_big = nullptr, app_icon_small = nullptr;  // owned; from LoadAppIcon
   UxTheme theme;
   // A failure inside the window procedure, raised again once control is back in our code.
@@ -65,10 +80,11 @@ struct Window {
   HGDIOBJ buffer_old_bitmap = nullptr;
   std::uint32_t* buffer_pixels = nullptr;
   int buffer_width = 0, buffer_height = 0;
+  Rect stale;  // the part of the buffer the toolkit has changed since it was drawn
 
   ThemeHandle button_theme = nullptr;
   bool button_theme_tried = false;
-  std::map<std::pair<std::wstring, int>, CachedFont> fonts;
+  std::map<std::pair<WideString, int>, CachedFont> fonts;
 
   // Mouse.
   bool button_down = false;        // a press of ours that holds the capture
@@ -79,13 +95,14 @@ struct Window {
   POINT last_move{};
 };
 
-std::wstring Widen(const std::string& utf8);
+WideString Widen(const std::string& utf8);
 COLORREF ResolveColor(Color c, int default_sys_color);
 
 // Canvas side (win32_canvas.cpp).
-// Paints `dirty` of the client into the back buffer (kept client-sized). False while the
+// Brings the back buffer (kept client-sized) up to date: draws what is stale. False while the
 // client is empty (minimised): there is nothing to show.
-bool PaintClient(Window& w, const Rect& dirty);
+bool PaintClient(Window& w);
+void MarkStale(Window& w, const Rect& r);  // to be drawn again at the next paint
 void ForgetButtonTheme(Window& w);  // after WM_THEMECHANGED
 void FreePaintResources(Window& w);
 

@@ -169,7 +169,7 @@ void OnPaint(Window& w) {
   PaintScope scope(w.hwnd);
   const RECT& r = scope.paint.rcPaint;
   if (!scope.dc || r.right <= r.left || r.bottom <= r.top) return;
-  if (!PaintClient(w, Rect{r.left, r.top, r.right, r.bottom})) return;
+  if (!PaintClient(w)) return;
   BitBlt(scope.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, w.buffer_dc, r.left, r.top,
          SRCCOPY);
 }
@@ -177,7 +177,7 @@ void OnPaint(Window& w) {
 void OnPrintClient(Window& w, HDC dc) {
   RECT client{};
   GetClientRect(w.hwnd, &client);
-  if (!dc || !PaintClient(w, Rect{0, 0, client.right, client.bottom})) return;
+  if (!dc || !PaintClient(w)) return;
   BitBlt(dc, 0, 0, client.right, client.bottom, w.buffer_dc, 0, 0, SRCCOPY);
 }
 
@@ -208,9 +208,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
       case WM_CLOSE: w->events->CloseRequested(); return 0;
       case WM_THEMECHANGED:
         ForgetButtonTheme(*w);
+        MarkStale(*w, Rect{0, 0, w->buffer_width, w->buffer_height});
         InvalidateRect(hwnd, nullptr, FALSE);
         break;
-      case WM_SYSCOLORCHANGE: InvalidateRect(hwnd, nullptr, FALSE); break;
+      case WM_SYSCOLORCHANGE:
+        MarkStale(*w, Rect{0, 0, w->buffer_width, w->buffer_height});
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
       case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         w->hwnd = nullptr;
@@ -258,10 +262,10 @@ Win32State& State() {
   return *state;
 }
 
-std::wstring Widen(const std::string& utf8) {
+WideString Widen(const std::string& utf8) {
   if (utf8.empty()) return {};
   int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
+  WideString wide(std::size_t(length > 0 ? length : 0), L'\0');
   if (length > 0)
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], length);
   return wide;
@@ -302,7 +306,7 @@ bool LoadAppIcon(const std::string& name) {
   if (s.app_icon_big) DestroyIcon(s.app_icon_big);
   if (s.app_icon_small) DestroyIcon(s.app_icon_small);
   s.app_icon_big = s.app_icon_small = nullptr;
-  std::wstring wide = Widen(name);
+  WideString wide = Widen(name);
   HINSTANCE instance = GetModuleHandleW(nullptr);
   if (wide.empty() || !FindResourceW(instance, wide.c_str(), RT_GROUP_ICON)) return false;
   auto load = [&](int width_metric, int height_metric) {
@@ -351,7 +355,7 @@ Window* CreateWindow(const WindowSpec& spec, WindowEvents* events) {
     if (x < 0) x = 0;
     if (y < 0) y = 0;
   }
-  std::wstring caption = spec.caption.empty() ? s.app_title : Widen(spec.caption);
+  WideString caption = spec.caption.empty() ? s.app_title : Widen(spec.caption);
   HWND hwnd = ::CreateWindowExW(ex_style, kWindowClassName, caption.c_str(), style, x, y, width,
                                 height, nullptr, nullptr, s.instance, &w);
   if (!hwnd) {
@@ -389,6 +393,7 @@ void ShowWindow(Window* w) {
 
 void Invalidate(Window* w, const Rect& r) {
   if (!w || !w->hwnd || r.Empty()) return;
+  MarkStale(*w, r);
   RECT rc{r.left, r.top, r.right, r.bottom};
   InvalidateRect(w->hwnd, &rc, FALSE);
 }
@@ -428,7 +433,7 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   }
   HWND owner = GetActiveWindow();
   if (!owner) type |= MB_TASKMODAL;
-  std::wstring caption = title.empty() ? State().app_title : Widen(title);
+  WideString caption = title.empty() ? State().app_title : Widen(title);
   int result = MessageBoxW(owner, Widen(text).c_str(), caption.c_str(), type);
   RethrowPending();
   return result == IDOK ? MsgResult::kOk : MsgResult::kCancel;
