@@ -382,6 +382,19 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
       text.c_str());
   const std::string& caption = title.empty() ? State().app_title : title;
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  // GTK 3 message dialogs no longer show their type's icon by themselves; the box names the
+  // kind of message with one, as on Windows.
+  const char* icon_name = icon == MsgIcon::kError         ? "dialog-error"
+                          : icon == MsgIcon::kWarning     ? "dialog-warning"
+                          : icon == MsgIcon::kInformation ? "dialog-information"
+                                                          : nullptr;
+  if (icon_name) {
+    GtkWidget* image = gtk_image_new_from_icon_name(icon_name, GTK_ICON_SIZE_DIALOG);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(image);
+  }
   if (!owner) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnMessageBoxKey), nullptr);
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
