@@ -73,17 +73,17 @@ TEST(Startup, RunsTheStepsInOrderAndEndsWithZero) {
 }
 
 TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
-  const ws::WindowSpec& spec = TheRun().window.spec;
-  EXPECT_EQ(spec.caption, "Fennrake III");
-  EXPECT_EQ(spec.client_width, 594);
-  EXPECT_EQ(spec.client_height, 519);
-  EXPECT_FALSE(spec.sizeable);
-  EXPECT_TRUE(spec.system_menu);
-  EXPECT_TRUE(spec.minimize_box);
-  EXPECT_FALSE(spec.maximize_box);
-  EXPECT_TRUE(spec.centred);
-  EXPECT_EQ(spec.background, ws::colors::kBtnFace);
-  ASSERT_NE(spec.icon, nullptr);
+  const ws::WindowSpec& wspec = TheRun().window.wspec;
+  EXPECT_EQ(wspec.caption, "Fennrake III");
+  EXPECT_EQ(wspec.client_width, 594);
+  EXPECT_EQ(wspec.client_height, 519);
+  EXPECT_FALSE(wspec.sizeable);
+  EXPECT_TRUE(wspec.system_menu);
+  EXPECT_TRUE(wspec.minimize_box);
+  EXPECT_FALSE(wspec.maximize_box);
+  EXPECT_TRUE(wspec.centred);
+  EXPECT_EQ(wspec.background, ws::colors::kBtnFace);
+  ASSERT_NE(wspec.icon, nullptr);
   EXPECT_EQ(TheRun().window.icon.width, 32);  // the description's 256-pixel icon, scaled
   EXPECT_TRUE(TheRun().window.shown);
 }

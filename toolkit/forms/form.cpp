@@ -39,27 +39,28 @@ void TForm::InitFromResource() {
 
 void TForm::Show() {
   if (!window_) {
-    ws::WindowSpec spec;
-    spec.caption = Caption;
-    spec.client_width = ClientWidth;
-    spec.client_height = ClientHeight;
-    spec.sizeable = BorderStyle == TFormBorderStyle::bsSizeable ||
+    ws::WindowSpec wspec;
+    wspec.caption = Caption;
+    wspec.client_width = ClientWidth;
+    wspec.client_height = ClientHeight;
+    wspec.sizeable = BorderStyle == TFormBorderStyle::bsSizeable ||
                     BorderStyle == TFormBorderStyle::bsSizeToolWin;
-    spec.system_menu = (BorderIcons & biSystemMenu) != 0;
-    spec.minimize_box = (BorderIcons & biMinimize) != 0;
-    spec.maximize_box = (BorderIcons & biMaximize) != 0 && spec.sizeable;
-    spec.centred = Position == TPosition::poScreenCenter || Position == TPosition::poDesktopCenter ||
-                   Position == TPosition::poMainFormCenter;
-    spec.background = Color;
+    wspec.system_menu = (BorderIcons & biSystemMenu) != 0;
+    wspec.minimize_box = (BorderIcons & biMinimize) != 0;
+    wspec.maximize_box = (BorderIcons & biMaximize) != 0 && wspec.sizeable;
+    wspec.centred = Position == TPosition::poScreenCenter ||
+                    Position == TPosition::poDesktopCenter ||
+                    Position == TPosition::poMainFormCenter;
+    wspec.background = Color;
     if (Icon.width) {
       // At the standard icon sizes (the program declares no DPI awareness): sharper than a
       // shrink at draw time, and a 256-pixel window icon costs the system megabytes.
       big_icon_ = ScaleBitmap(Icon, 32, 32);
       small_icon_ = ScaleBitmap(Icon, 16, 16);
-      spec.icon = &big_icon_;
-      spec.small_icon = &small_icon_;
+      wspec.icon = &big_icon_;
+      wspec.small_icon = &small_icon_;
     }
-    window_ = ws::CreateWindow(spec, this);
+    window_ = ws::CreateWindow(wspec, this);
   }
   ws::ShowWindow(window_);
 }

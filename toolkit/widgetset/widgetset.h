@@ -112,7 +112,7 @@ void SetAppTitle(const std::string& title);
 // Returns false, and keeps no icon, when there is none.
 bool LoadAppIcon(const std::string& name);
 
-Window* CreateWindow(const WindowSpec& spec, WindowEvents* events);
+Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events);
 void ShowWindow(Window* w);  // visible and in front
 void Invalidate(Window* w, const Rect& r);
 void DestroyWindow(Window* w);

@@ -259,60 +259,62 @@ bool LoadAppIcon(const std::string&) {
   return true;
 }
 
-Window* CreateWindow(const WindowSpec& spec, WindowEvents* events) {
+Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   GtkState& s = State();
-  if (!events) throw Exception("ws::CreateWindow \"" + spec.caption + "\": no WindowEvents");
-  if (spec.client_width <= 0 || spec.client_height <= 0) {
-    throw Exception("ws::CreateWindow \"" + spec.caption + "\": client size " +
-                    std::to_string(spec.client_width) + "x" +
-                    std::to_string(spec.client_height) + " is not positive");
+  if (!events) throw Exception("ws::CreateWindow \"" + wspec.caption + "\": no WindowEvents");
+  if (wspec.client_width <= 0 || wspec.client_height <= 0) {
+    throw Exception("ws::CreateWindow \"" + wspec.caption + "\": client size " +
+                    std::to_string(wspec.client_width) + "x" +
+                    std::to_string(wspec.client_height) + " is not positive");
   }
-  if (spec.icon) ValidateBitmap(*spec.icon, "ws::CreateWindow");
-  if (spec.icon && spec.small_icon) ValidateBitmap(*spec.small_icon, "ws::CreateWindow");
+  if (wspec.icon) ValidateBitmap(*wspec.icon, "ws::CreateWindow");
+  if (wspec.icon && wspec.small_icon) ValidateBitmap(*wspec.small_icon, "ws::CreateWindow");
 
   auto window = std::make_unique<Window>();
   Window& w = *window;
   w.events = events;
-  w.background = spec.background;
-  w.client_width = spec.client_width;
-  w.client_height = spec.client_height;
+  w.background = wspec.background;
+  w.client_width = wspec.client_width;
+  w.client_height = wspec.client_height;
 
   GtkWindow* toplevel = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   w.toplevel = GTK_WIDGET(toplevel);
-  gtk_window_set_title(toplevel, spec.caption.empty() ? s.app_title.c_str() : spec.caption.c_str());
+  gtk_window_set_title(toplevel,
+                       wspec.caption.empty() ? s.app_title.c_str() : wspec.caption.c_str());
   gtk_window_set_type_hint(toplevel, GDK_WINDOW_TYPE_HINT_NORMAL);
-  if (spec.centred) {
+  if (wspec.centred) {
     // GTK centres the client; once mapped, the frame is known and is centred instead.
     gtk_window_set_position(toplevel, GTK_WIN_POS_CENTER);
     g_signal_connect(toplevel, "map-event", G_CALLBACK(OnFirstMap), &w);
   }
-  gtk_window_set_default_size(toplevel, spec.client_width, spec.client_height);
-  if (!spec.sizeable) {
+  gtk_window_set_default_size(toplevel, wspec.client_width, wspec.client_height);
+  if (!wspec.sizeable) {
     gtk_window_set_resizable(toplevel, FALSE);
     GdkGeometry geometry{};
-    geometry.min_width = geometry.max_width = spec.client_width;
-    geometry.min_height = geometry.max_height = spec.client_height;
+    geometry.min_width = geometry.max_width = wspec.client_width;
+    geometry.min_height = geometry.max_height = wspec.client_height;
     gtk_window_set_geometry_hints(toplevel, nullptr, &geometry,
                                   GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   }
-  if (spec.icon) {
+  if (wspec.icon) {
     GList* icons = nullptr;
-    if (GdkPixbuf* big = PixbufFromBitmap(*spec.icon)) icons = g_list_append(icons, big);
-    if (spec.small_icon)
-      if (GdkPixbuf* small = PixbufFromBitmap(*spec.small_icon)) icons = g_list_append(icons, small);
+    if (GdkPixbuf* big = PixbufFromBitmap(*wspec.icon)) icons = g_list_append(icons, big);
+    if (wspec.small_icon)
+      if (GdkPixbuf* small = PixbufFromBitmap(*wspec.small_icon))
+        icons = g_list_append(icons, small);
     gtk_window_set_icon_list(toplevel, icons);
     g_list_free_full(icons, g_object_unref);
   }
-  auto* offer = new FrameOffer{spec.sizeable, spec.system_menu, spec.minimize_box,
-                               spec.maximize_box && spec.sizeable};
+  auto* offer = new FrameOffer{wspec.sizeable, wspec.system_menu, wspec.minimize_box,
+                               wspec.maximize_box && wspec.sizeable};
   g_signal_connect_data(toplevel, "realize", G_CALLBACK(OnRealize), offer, FreeOffer,
                         GConnectFlags(0));
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(OnDelete), &w);
   g_signal_connect(toplevel, "style-updated", G_CALLBACK(OnStyleUpdated), &w);
 
   w.area = gtk_drawing_area_new();
-  gtk_widget_set_size_request(w.area, spec.client_width, spec.client_height);
+  gtk_widget_set_size_request(w.area, wspec.client_width, wspec.client_height);
   gtk_widget_add_events(w.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(w.area, "draw", G_CALLBACK(OnDraw), &w);

@@ -118,14 +118,14 @@ WindowRecord* Record(Window* w) { return w ? &w->record : nullptr; }
 Window* LastWindow() { return S().windows.empty() ? nullptr : S().windows.back().get(); }
 
 Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops) {
-  const WindowSpec& spec = w->record.spec;
-  std::vector<std::uint32_t> pixels(std::size_t(spec.client_width) * spec.client_height,
+  const WindowSpec& wspec = w->record.wspec;
+  std::vector<std::uint32_t> pixels(std::size_t(wspec.client_width) * wspec.client_height,
                                     kFacePixel);
-  RecordingCanvas canvas({spec.client_width, spec.client_height, pixels.data()}, ops);
-  w->record.events->Paint(canvas, {0, 0, spec.client_width, spec.client_height});
+  RecordingCanvas canvas({wspec.client_width, wspec.client_height, pixels.data()}, ops);
+  w->record.events->Paint(canvas, {0, 0, wspec.client_width, wspec.client_height});
   Bitmap out;
-  out.width = spec.client_width;
-  out.height = spec.client_height;
+  out.width = wspec.client_width;
+  out.height = wspec.client_height;
   out.rgba.resize(pixels.size() * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     out.rgba[i * 4 + 0] = std::uint8_t(pixels[i] >> 16);
@@ -157,26 +157,26 @@ bool LoadAppIcon(const std::string& name) {
   return S().icon_group;
 }
 
-Window* CreateWindow(const WindowSpec& spec, WindowEvents* events) {
-  S().log.push_back("CreateWindow " + spec.caption);
+Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
+  S().log.push_back("CreateWindow " + wspec.caption);
   auto w = std::make_unique<Window>();
-  w->record.spec = spec;
-  if (spec.icon) w->record.icon = *spec.icon;
-  w->record.spec.icon = spec.icon ? &w->record.icon : nullptr;
+  w->record.wspec = wspec;
+  if (wspec.icon) w->record.icon = *wspec.icon;
+  w->record.wspec.icon = wspec.icon ? &w->record.icon : nullptr;
   w->record.events = events;
   S().windows.push_back(std::move(w));
   return S().windows.back().get();
 }
 
 void ShowWindow(Window* w) {
-  S().log.push_back("ShowWindow " + w->record.spec.caption);
+  S().log.push_back("ShowWindow " + w->record.wspec.caption);
   w->record.shown = true;
 }
 
 void Invalidate(Window* w, const Rect& r) { w->record.invalidated.push_back(r); }
 
 void DestroyWindow(Window* w) {
-  S().log.push_back("DestroyWindow " + w->record.spec.caption);
+  S().log.push_back("DestroyWindow " + w->record.wspec.caption);
   auto& windows = S().windows;
   for (auto it = windows.begin(); it != windows.end(); ++it)
     if (it->get() == w) {

@@ -24,7 +24,7 @@ struct DrawOp {
 };
 
 struct WindowRecord {
-  WindowSpec spec;  // spec.icon points at icon
+  WindowSpec wspec;  // wspec.icon points at icon
   Bitmap icon;
   WindowEvents* events = nullptr;
   bool shown = false;

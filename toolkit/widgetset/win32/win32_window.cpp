@@ -319,50 +319,50 @@ bool LoadAppIcon(const std::string& name) {
   return s.app_icon_big || s.app_icon_small;
 }
 
-Window* CreateWindow(const WindowSpec& spec, WindowEvents* events) {
+Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   Win32State& s = State();
-  if (!events) throw Exception("ws::CreateWindow \"" + spec.caption + "\": no WindowEvents");
-  if (spec.client_width <= 0 || spec.client_height <= 0) {
-    throw Exception("ws::CreateWindow \"" + spec.caption + "\": client size " +
-                    std::to_string(spec.client_width) + "x" +
-                    std::to_string(spec.client_height) + " is not positive");
+  if (!events) throw Exception("ws::CreateWindow \"" + wspec.caption + "\": no WindowEvents");
+  if (wspec.client_width <= 0 || wspec.client_height <= 0) {
+    throw Exception("ws::CreateWindow \"" + wspec.caption + "\": client size " +
+                    std::to_string(wspec.client_width) + "x" +
+                    std::to_string(wspec.client_height) + " is not positive");
   }
   auto window = std::make_unique<Window>();
   Window& w = *window;
   w.events = events;
-  w.background = spec.background;
-  if (spec.icon) {
-    ValidateBitmap(*spec.icon, "ws::CreateWindow");
-    w.icon_big = IconFromBitmap(*spec.icon);
-    if (spec.small_icon) {
-      ValidateBitmap(*spec.small_icon, "ws::CreateWindow");
-      w.icon_small = IconFromBitmap(*spec.small_icon);
+  w.background = wspec.background;
+  if (wspec.icon) {
+    ValidateBitmap(*wspec.icon, "ws::CreateWindow");
+    w.icon_big = IconFromBitmap(*wspec.icon);
+    if (wspec.small_icon) {
+      ValidateBitmap(*wspec.small_icon, "ws::CreateWindow");
+      w.icon_small = IconFromBitmap(*wspec.small_icon);
     }
   }
   // Fixed border; never sizeable, never maximised.
   DWORD style = WS_OVERLAPPED | WS_CAPTION;
-  if (spec.system_menu) style |= WS_SYSMENU;
-  if (spec.minimize_box) style |= WS_MINIMIZEBOX;
+  if (wspec.system_menu) style |= WS_SYSMENU;
+  if (wspec.minimize_box) style |= WS_MINIMIZEBOX;
   DWORD ex_style = WS_EX_APPWINDOW;
-  RECT frame{0, 0, spec.client_width, spec.client_height};
+  RECT frame{0, 0, wspec.client_width, wspec.client_height};
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
   int width = frame.right - frame.left, height = frame.bottom - frame.top;
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-  if (spec.centred) {
+  if (wspec.centred) {
     x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
   }
-  WideString caption = spec.caption.empty() ? s.app_title : Widen(spec.caption);
+  WideString caption = wspec.caption.empty() ? s.app_title : Widen(wspec.caption);
   HWND hwnd = ::CreateWindowExW(ex_style, kWindowClassName, caption.c_str(), style, x, y, width,
                                 height, nullptr, nullptr, s.instance, &w);
   if (!hwnd) {
     std::string error = ErrorText("CreateWindowExW");
     FreeWindow(w);
     RethrowPending();
-    throw Exception("ws::CreateWindow \"" + spec.caption + "\": " + error);
+    throw Exception("ws::CreateWindow \"" + wspec.caption + "\": " + error);
   }
   if (s.pending_error) {
     FreeWindow(w);
@@ -371,9 +371,9 @@ Window* CreateWindow(const WindowSpec& spec, WindowEvents* events) {
   // The frame may differ from what AdjustWindowRectEx assumed (caption metrics); correct it.
   RECT client{};
   GetClientRect(hwnd, &client);
-  if (client.right != spec.client_width || client.bottom != spec.client_height) {
-    SetWindowPos(hwnd, nullptr, 0, 0, width + spec.client_width - client.right,
-                 height + spec.client_height - client.bottom,
+  if (client.right != wspec.client_width || client.bottom != wspec.client_height) {
+    SetWindowPos(hwnd, nullptr, 0, 0, width + wspec.client_width - client.right,
+                 height + wspec.client_height - client.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (w.icon_big || w.icon_small)
