@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Benchmarks the Linux program against a minimal GTK 3 window of ours in Xvfb under openbox:
+# start-up (process start until the window shows its picture; median of interleaved runs) and
+# peak RSS. Builds nothing; writes build/bench/linux-results.json.
+#   bench/linux/run.sh [NATIVE_BUILD_DIR]     BENCH_RUNS: runs each (default 15)
+set -u
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-build/native}
+[[ $build = /* ]] || build=$repo/$build
+runs=${BENCH_RUNS:-15}
+fennrake=$build/fennrake
+baseline=$build/bench/linux/bench-baseline-gtk
+for file in "$fennrake" "$baseline"; do
+  [[ -x $file ]] || { echo "bench: missing $file" >&2; exit 2; }
+done
+out_dir=$repo/build/bench
+mkdir -p "$out_dir"
+work=$(mktemp -d)
+source "$repo/scripts/linux-session.sh"
+linux_session_start 1024x768 || exit 2
+trap 'linux_session_stop; rm -rf "$work"' EXIT
+
+# One start: prints "milliseconds peak_rss_kb". The picture is there when a client pixel inside
+# it is no longer the background the window starts with.
+measure() {
+  local program=$1 title=$2 start id pixel first pid ms rss
+  start=$(date +%s%N)
+  (cd "$work" && exec "$program") >/dev/null 2>&1 &
+  pid=$!
+  id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1)
+  [[ -n $id ]] || { kill "$pid"; wait "$pid" 2>/dev/null; echo "fail"; return; }
+  first=
+  for _ in $(seq 400); do
+    pixel=$(import -window "$id" -crop 1x1+300+100 -depth 8 txt:- 2>/dev/null | tail -n1 |
+      grep -o '#[0-9A-F]\{6\}')
+    [[ -z $first ]] && first=$pixel
+    [[ -n $pixel && $pixel != "#F6F5F4" && $pixel != "#000000" ]] && break
+    sleep 0.005
+  done
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  rss=$(awk '/^VmHWM/{print $2}' "/proc/$pid/status" 2>/dev/null)
+  wmctrl -i -c "$id" 2>/dev/null || kill "$pid"
+  wait "$pid" 2>/dev/null
+  echo "$ms ${rss:-0}"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+measure "$fennrake" "Fennrake III" >/dev/null  # warm-up, not counted
+measure "$baseline" "Baseline" >/dev/null
+: >"$work/f" && : >"$work/b"
+for _ in $(seq "$runs"); do
+  measure "$fennrake" "Fennrake III" >>"$work/f"
+  measure "$baseline" "Baseline" >>"$work/b"
+done
+f_ms=$(cut -d' ' -f1 "$work/f" | median); b_ms=$(cut -d' ' -f1 "$work/b" | median)
+f_rss=$(cut -d' ' -f2 "$work/f" | median); b_rss=$(cut -d' ' -f2 "$work/b" | median)
+ratio=$(awk -v a="$f_ms" -v b="$b_ms" 'BEGIN{printf "%.3f", a / b}')
+diff_mb=$(awk -v a="$f_rss" -v b="$b_rss" 'BEGIN{printf "%.2f", (a - b) / 1024}')
+printf '%-28s %10s %10s %10s  %s\n' "" fennrake baseline ratio/diff goal
+printf '%-28s %10s %10s %10s  %s\n' "start-up (ms, median)" "$f_ms" "$b_ms" "$ratio" "<= 1.10"
+printf '%-28s %10s %10s %10s  %s\n' "peak RSS (MB, median)" \
+  "$(awk -v a="$f_rss" 'BEGIN{printf "%.1f", a/1024}')" \
+  "$(awk -v a="$b_rss" 'BEGIN{printf "%.1f", a/1024}')" "+$diff_mb" "<= +3 MB"
+cat >"$out_dir/linux-results.json" <<JSON
+{"startup_ms": {"fennrake": $f_ms, "baseline": $b_ms, "ratio": $ratio},
+ "peak_rss_kb": {"fennrake": $f_rss, "baseline": $b_rss, "difference_mb": $diff_mb},
+ "runs": $runs}
+JSON
+echo "wrote $out_dir/linux-results.json"
