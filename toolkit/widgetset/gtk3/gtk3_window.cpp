@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "toolkit/error.h"
+#include "toolkit/widgetset/window_checks.h"
 
 namespace ws {
 
@@ -31,15 +32,6 @@ void Guarded(Body body) {
 }
 
 // ---- Icons
-
-void ValidateBitmap(const Bitmap& b, const char* where) {
-  if (b.width <= 0 || b.height <= 0 ||
-      b.rgba.size() < std::size_t(b.width) * std::size_t(b.height) * 4) {
-    throw Exception(std::string(where) + ": the icon bitmap is " + std::to_string(b.width) + "x" +
-                    std::to_string(b.height) + " with " + std::to_string(b.rgba.size()) +
-                    " bytes of pixels");
-  }
-}
 
 GdkPixbuf* PixbufFromBitmap(const Bitmap& b) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, b.width, b.height);
@@ -262,14 +254,7 @@ bool LoadAppIcon(const std::string&) {
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   GtkState& s = State();
-  if (!events) throw Exception("ws::CreateWindow \"" + wspec.caption + "\": no WindowEvents");
-  if (wspec.client_width <= 0 || wspec.client_height <= 0) {
-    throw Exception("ws::CreateWindow \"" + wspec.caption + "\": client size " +
-                    std::to_string(wspec.client_width) + "x" +
-                    std::to_string(wspec.client_height) + " is not positive");
-  }
-  if (wspec.icon) ValidateBitmap(*wspec.icon, "ws::CreateWindow");
-  if (wspec.icon && wspec.small_icon) ValidateBitmap(*wspec.small_icon, "ws::CreateWindow");
+  CheckWindowArguments(wspec, events);
 
   auto window = std::make_unique<Window>();
   Window& w = *window;

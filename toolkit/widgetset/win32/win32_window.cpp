@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/error.h"
+#include "toolkit/widgetset/window_checks.h"
 
 namespace ws {
 
@@ -27,15 +28,6 @@ void RethrowPending() {
 }
 
 // ---- Icons
-
-void ValidateBitmap(const Bitmap& b, const char* where) {
-  if (b.width <= 0 || b.height <= 0 ||
-      b.rgba.size() < std::size_t(b.width) * std::size_t(b.height) * 4) {
-    throw Exception(std::string(where) + ": the icon bitmap is " + std::to_string(b.width) + "x" +
-                    std::to_string(b.height) + " with " + std::to_string(b.rgba.size()) +
-                    " bytes of pixels");
-  }
-}
 
 // A 32-bit icon with straight alpha; the AND mask is all zero (the alpha decides).
 HICON IconFromBitmap(const Bitmap& b) {
@@ -322,21 +314,14 @@ bool LoadAppIcon(const std::string& name) {
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   Win32State& s = State();
-  if (!events) throw Exception("ws::CreateWindow \"" + wspec.caption + "\": no WindowEvents");
-  if (wspec.client_width <= 0 || wspec.client_height <= 0) {
-    throw Exception("ws::CreateWindow \"" + wspec.caption + "\": client size " +
-                    std::to_string(wspec.client_width) + "x" +
-                    std::to_string(wspec.client_height) + " is not positive");
-  }
+  CheckWindowArguments(wspec, events);
   auto window = std::make_unique<Window>();
   Window& w = *window;
   w.events = events;
   w.background = wspec.background;
   if (wspec.icon) {
-    ValidateBitmap(*wspec.icon, "ws::CreateWindow");
     w.icon_big = IconFromBitmap(*wspec.icon);
     if (wspec.small_icon) {
-      ValidateBitmap(*wspec.small_icon, "ws::CreateWindow");
       w.icon_small = IconFromBitmap(*wspec.small_icon);
     }
   }
