@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "test_files.h"
 #include "toolkit/graphics/picture.h"
@@ -204,6 +205,29 @@ TEST(ScaleBitmap, OpaquePicturesScaleAsIfFullyOpaqueAlpha) {
     ws::Bitmap a = ScaleBitmap(opaque, tw, th), b = ScaleBitmap(with_alpha, tw, th);
     EXPECT_EQ(a.rgba, b.rgba) << w << "x" << h << " to " << tw << "x" << th;
     EXPECT_FALSE(a.has_alpha);
+  }
+}
+
+TEST(ScaleBitmap, APartIsThatPartOfTheWhole) {
+  // Bands are painted one at a time: each must match the whole scaled picture exactly,
+  // at seams, edges and past the edges (clipped).
+  for (bool alpha : {false, true}) {
+    ws::Bitmap src = Gradient(23, 17, alpha);
+    ws::Bitmap whole = ScaleBitmap(src, 61, 40);
+    for (ws::Rect part : {ws::Rect{0, 0, 61, 40}, ws::Rect{0, 13, 61, 14}, ws::Rect{17, 5, 18, 39},
+                          ws::Rect{30, 20, 61, 40}, ws::Rect{-5, -3, 9, 4},
+                          ws::Rect{55, 35, 90, 70}}) {
+      ws::Bitmap got = ScaleBitmapPart(src, 61, 40, part);
+      ws::Rect r = part.Intersect(ws::Rect{0, 0, 61, 40});
+      ASSERT_EQ(got.width, r.Width());
+      ASSERT_EQ(got.height, r.Height());
+      for (int y = 0; y < got.height; ++y)
+        ASSERT_EQ(0, std::memcmp(got.Pixel(0, y), whole.Pixel(r.left, r.top + y),
+                                 std::size_t(got.width) * 4))
+            << (alpha ? "alpha" : "opaque") << " part " << part.left << "," << part.top
+            << " row " << y;
+    }
+    EXPECT_TRUE(ScaleBitmapPart(src, 61, 40, ws::Rect{70, 0, 80, 10}).rgba.empty());
   }
 }
 

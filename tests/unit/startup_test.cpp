@@ -104,22 +104,30 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
     }
   EXPECT_EQ(wrong, 0);
 
-  // Drawn in order: background, picture, then the button's face, glyph and caption.
+  // Drawn in order: background, picture (in bands, top to bottom), then the button's face,
+  // glyph and caption.
   std::vector<hl::DrawOp> ops = TheRun().ops;
-  ASSERT_EQ(ops.size(), 5u);
+  ASSERT_GE(ops.size(), 5u);
   EXPECT_EQ(ops[0].kind, hl::DrawOp::kFill);
-  EXPECT_EQ(ops[1].kind, hl::DrawOp::kBitmap);
-  EXPECT_EQ(ops[1].rect, (ws::Rect{0, 0, 585, 512}));
-  EXPECT_EQ(ops[2].kind, hl::DrawOp::kButtonFace);
-  EXPECT_EQ(ops[2].rect, button);
-  EXPECT_EQ(ops[2].look, ws::ButtonLook::kNormal);
-  EXPECT_EQ(ops[3].kind, hl::DrawOp::kBitmap);
-  EXPECT_EQ(ops[3].rect.Width(), 32);
-  EXPECT_EQ(ops[4].kind, hl::DrawOp::kText);
-  EXPECT_EQ(ops[4].text, "Fatal! Wrong OS Version Detected!");
-  EXPECT_EQ(ops[4].font, (ws::Font{"Arial", -13, ws::colors::kDefault}));
-  EXPECT_EQ(ops[4].rect.left - ops[3].rect.right, 4);
-  EXPECT_NEAR(ops[3].rect.left - button.left, button.right - ops[4].rect.right, 1);  // centred
+  std::size_t at = 1;
+  int band_top = 0;
+  for (; at < ops.size() && ops[at].kind == hl::DrawOp::kBitmap && band_top < 512; ++at) {
+    EXPECT_EQ(ops[at].rect, (ws::Rect{0, band_top, 585, ops[at].rect.bottom}));
+    band_top = ops[at].rect.bottom;
+  }
+  EXPECT_EQ(band_top, 512);
+  ASSERT_EQ(ops.size() - at, 3u);
+  EXPECT_EQ(ops[at].kind, hl::DrawOp::kButtonFace);
+  EXPECT_EQ(ops[at].rect, button);
+  EXPECT_EQ(ops[at].look, ws::ButtonLook::kNormal);
+  const hl::DrawOp &glyph = ops[at + 1], &caption = ops[at + 2];
+  EXPECT_EQ(glyph.kind, hl::DrawOp::kBitmap);
+  EXPECT_EQ(glyph.rect.Width(), 32);
+  EXPECT_EQ(caption.kind, hl::DrawOp::kText);
+  EXPECT_EQ(caption.text, "Fatal! Wrong OS Version Detected!");
+  EXPECT_EQ(caption.font, (ws::Font{"Arial", -13, ws::colors::kDefault}));
+  EXPECT_EQ(caption.rect.left - glyph.rect.right, 4);
+  EXPECT_NEAR(glyph.rect.left - button.left, button.right - caption.rect.right, 1);  // centred
 }
 
 TEST(Startup, ClicksChangeNothing) {

@@ -1,7 +1,7 @@
 // The picture control.
 #include "toolkit/controls/image.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "toolkit/graphics/picture.h"
 
@@ -14,14 +14,23 @@ ws::Rect TImage::DestRect() const {
 void TImage::Paint(ws::Canvas& canvas) {
   if (Picture.width == 0 || Picture.height == 0) return;
   ws::Rect dest = DestRect();
-  if (dest.Empty()) return;
-  const ws::Bitmap* shown = &Picture;
-  if (dest.Width() != Picture.width || dest.Height() != Picture.height) {
-    if (scaled_.width != dest.Width() || scaled_.height != dest.Height())
-      scaled_ = ScaleBitmap(Picture, dest.Width(), dest.Height());
-    shown = &scaled_;
+  ws::Rect shown = dest.Intersect(canvas.Clip());
+  if (shown.Empty()) return;
+  if (dest.Width() == Picture.width && dest.Height() == Picture.height) {
+    canvas.DrawBitmap(dest.left, dest.top, Picture);
+    return;
   }
-  canvas.DrawBitmap(dest.left, dest.top, *shown);
+  // Scaled a band at a time, only where the paint reaches: a kept copy at the shown size
+  // would hold a second client-sized bitmap for the life of the window.
+  constexpr int kBandBytes = 64 * 1024;
+  const int band_rows = std::max(1, kBandBytes / (shown.Width() * 4));
+  for (int top = shown.top; top < shown.bottom; top += band_rows) {
+    int bottom = std::min(shown.bottom, top + band_rows);
+    ws::Rect part{shown.left - dest.left, top - dest.top, shown.right - dest.left,
+                  bottom - dest.top};
+    canvas.DrawBitmap(shown.left, top,
+                      ScaleBitmapPart(Picture, dest.Width(), dest.Height(), part));
+  }
 }
 
 namespace {

@@ -15,7 +15,4 @@ class TImage : public TGraphicControl {
   // Where the picture goes, in the form's client pixels.
   ws::Rect DestRect() const;
   void Paint(ws::Canvas& canvas) override;
-
- private:
-  ws::Bitmap scaled_;  // Picture at DestRect's size, made on first paint
 };

@@ -191,50 +191,49 @@ ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proport
 
 namespace {
 
-// For one axis: the source span [first, last] of each target pixel and the weight of each
-// source pixel in it, in units of 1/src_size of a target pixel (sum = src_size).
-struct Span {
-  int first;
+// For one axis and the target pixels [begin, end): the source pixels each covers and their
+// weights, in units of 1/src_size of a target pixel (the weights of one target sum to src).
+struct Spans {
+  std::vector<int> first;             // first source pixel of each target pixel
+  std::vector<std::size_t> offset;    // weights of target i: [offset[i], offset[i + 1])
   std::vector<std::uint32_t> weights;
-};
 
-std::vector<Span> Spans(int src, int dst) {
-  std::vector<Span> spans(dst);
-  // Target pixel i covers source [i*src/dst, (i+1)*src/dst); scale by dst to stay integral.
-  for (int i = 0; i < dst; ++i) {
-    long long begin = (long long)i * src, end = (long long)(i + 1) * src;  // in 1/dst units
-    int first = int(begin / dst), last = int((end - 1) / dst);
-    Span& s = spans[i];
-    s.first = first;
-    for (int j = first; j <= last; ++j) {
-      long long lo = std::max<long long>(begin, (long long)j * dst);
-      long long hi = std::min<long long>(end, (long long)(j + 1) * dst);
-      s.weights.push_back(std::uint32_t(hi - lo));
+  Spans(int src, int dst, int begin, int end) {
+    first.reserve(std::size_t(end - begin));
+    offset.reserve(std::size_t(end - begin) + 1);
+    offset.push_back(0);
+    // Target pixel i covers source [i*src/dst, (i+1)*src/dst); scale by dst to stay integral.
+    for (int i = begin; i < end; ++i) {
+      long long lo_i = (long long)i * src, hi_i = (long long)(i + 1) * src;  // in 1/dst units
+      int from = int(lo_i / dst), to = int((hi_i - 1) / dst);
+      first.push_back(from);
+      for (int j = from; j <= to; ++j) {
+        long long lo = std::max<long long>(lo_i, (long long)j * dst);
+        long long hi = std::min<long long>(hi_i, (long long)(j + 1) * dst);
+        weights.push_back(std::uint32_t(hi - lo));
+      }
+      offset.push_back(weights.size());
     }
   }
-  return spans;
-}
+};
 
 // Without alpha every target pixel divides by the same area, and for pictures up to 4096 pixels
 // a side the sums fit 32 bits only when the weights are small: the 64-bit path is kept general,
 // this one takes the common case with 32-bit sums where they cannot overflow.
-void ScaleOpaque(const ws::Bitmap& src, const std::vector<Span>& xs, const std::vector<Span>& ys,
-                 ws::Bitmap& out) {
+void ScaleOpaque(const ws::Bitmap& src, const Spans& xs, const Spans& ys, ws::Bitmap& out) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
   const bool narrow = area * 255 <= 0xFFFFFFFFull;
   std::vector<std::uint64_t> row(std::size_t(out.width) * 3);
   for (int ty = 0; ty < out.height; ++ty) {
     std::fill(row.begin(), row.end(), 0);
-    const Span& sy = ys[ty];
-    for (std::size_t k = 0; k < sy.weights.size(); ++k) {
-      const std::uint8_t* line = src.Pixel(0, sy.first + int(k));
-      const std::uint32_t wy = sy.weights[k];
+    for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
+      const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));
+      const std::uint32_t wy = ys.weights[k];
       for (int tx = 0; tx < out.width; ++tx) {
-        const Span& sx = xs[tx];
         std::uint64_t* acc = &row[std::size_t(tx) * 3];
-        const std::uint8_t* p = line + std::size_t(sx.first) * 4;
-        for (std::size_t m = 0; m < sx.weights.size(); ++m, p += 4) {
-          std::uint64_t wgt = std::uint64_t(wy) * sx.weights[m];
+        const std::uint8_t* p = line + std::size_t(xs.first[tx]) * 4;
+        for (std::size_t m = xs.offset[tx]; m < xs.offset[tx + 1]; ++m, p += 4) {
+          std::uint64_t wgt = std::uint64_t(wy) * xs.weights[m];
           acc[0] += wgt * p[0];
           acc[1] += wgt * p[1];
           acc[2] += wgt * p[2];
@@ -259,44 +258,28 @@ void ScaleOpaque(const ws::Bitmap& src, const std::vector<Span>& xs, const std::
   }
 }
 
-}  // namespace
-
-ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h) {
-  ws::Bitmap out;
-  out.width = w > 0 ? w : 0;
-  out.height = h > 0 ? h : 0;
-  out.has_alpha = src.has_alpha;
-  out.rgba.assign(std::size_t(out.width) * out.height * 4, 0);
-  if (out.rgba.empty() || src.width <= 0 || src.height <= 0) return out;
-  std::vector<Span> xs = Spans(src.width, w), ys = Spans(src.height, h);
-  if (!src.has_alpha) {
-    ScaleOpaque(src, xs, ys, out);
-    return out;
-  }
-  // Weights of a target pixel add up to src.width * src.height; colours are weighted by alpha
-  // so transparent pixels lend no colour to their neighbours.
+// Weights of a target pixel add up to src.width * src.height; colours are weighted by alpha
+// so transparent pixels lend no colour to their neighbours.
+void ScaleWithAlpha(const ws::Bitmap& src, const Spans& xs, const Spans& ys, ws::Bitmap& out) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
-  std::vector<std::uint64_t> row(std::size_t(w) * 4);
-  for (int ty = 0; ty < h; ++ty) {
+  std::vector<std::uint64_t> row(std::size_t(out.width) * 4);
+  for (int ty = 0; ty < out.height; ++ty) {
     std::fill(row.begin(), row.end(), 0);
-    const Span& sy = ys[ty];
-    for (std::size_t k = 0; k < sy.weights.size(); ++k) {
-      const std::uint8_t* line = src.Pixel(0, sy.first + int(k));
-      for (int tx = 0; tx < w; ++tx) {
-        const Span& sx = xs[tx];
+    for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
+      const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));
+      for (int tx = 0; tx < out.width; ++tx) {
         std::uint64_t* acc = &row[std::size_t(tx) * 4];
-        for (std::size_t m = 0; m < sx.weights.size(); ++m) {
-          const std::uint8_t* p = line + std::size_t(sx.first + int(m)) * 4;
-          std::uint64_t wgt = std::uint64_t(sy.weights[k]) * sx.weights[m];
-          std::uint64_t a = src.has_alpha ? p[3] : 255;
-          acc[0] += wgt * p[0] * a;
-          acc[1] += wgt * p[1] * a;
-          acc[2] += wgt * p[2] * a;
-          acc[3] += wgt * a;
+        const std::uint8_t* p = line + std::size_t(xs.first[tx]) * 4;
+        for (std::size_t m = xs.offset[tx]; m < xs.offset[tx + 1]; ++m, p += 4) {
+          std::uint64_t wgt = std::uint64_t(ys.weights[k]) * xs.weights[m];
+          acc[0] += wgt * p[0] * p[3];
+          acc[1] += wgt * p[1] * p[3];
+          acc[2] += wgt * p[2] * p[3];
+          acc[3] += wgt * p[3];
         }
       }
     }
-    for (int tx = 0; tx < w; ++tx) {
+    for (int tx = 0; tx < out.width; ++tx) {
       const std::uint64_t* acc = &row[std::size_t(tx) * 4];
       std::uint8_t* d = out.Pixel(tx, ty);
       std::uint64_t alpha_sum = acc[3];
@@ -305,5 +288,26 @@ ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h) {
       d[3] = std::uint8_t((alpha_sum + area / 2) / area);
     }
   }
+}
+
+}  // namespace
+
+ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h) {
+  return ScaleBitmapPart(src, w, h, ws::Rect{0, 0, w, h});
+}
+
+ws::Bitmap ScaleBitmapPart(const ws::Bitmap& src, int w, int h, const ws::Rect& part) {
+  ws::Rect r = part.Intersect(ws::Rect{0, 0, w, h});
+  ws::Bitmap out;
+  out.width = r.Width();
+  out.height = r.Height();
+  out.has_alpha = src.has_alpha;
+  out.rgba.assign(std::size_t(out.width) * out.height * 4, 0);
+  if (out.rgba.empty() || src.width <= 0 || src.height <= 0) return out;
+  Spans xs(src.width, w, r.left, r.right), ys(src.height, h, r.top, r.bottom);
+  if (src.has_alpha)
+    ScaleWithAlpha(src, xs, ys, out);
+  else
+    ScaleOpaque(src, xs, ys, out);
   return out;
 }

@@ -27,3 +27,5 @@ ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proport
 // Resamples to w x h by area averaging: each target pixel is the mean of the source area it
 // covers, so pixel art stays sharp and scaled edges are shaded rather than jagged.
 ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h);
+// The `part` of ScaleBitmap(src, w, h), pixel for pixel, without making the rest.
+ws::Bitmap ScaleBitmapPart(const ws::Bitmap& src, int w, int h, const ws::Rect& part);
