@@ -29,6 +29,13 @@ struct Rect {
            right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
     return r.Empty() ? Rect{} : r;
   }
+  // The smallest rectangle holding both.
+  Rect Union(const Rect& o) const {
+    if (o.Empty()) return *this;
+    if (Empty()) return o;
+    return Rect{left < o.left ? left : o.left, top < o.top ? top : o.top,
+                right > o.right ? right : o.right, bottom > o.bottom ? bottom : o.bottom};
+  }
   bool operator==(const Rect& o) const {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }
@@ -109,7 +116,8 @@ enum class MsgResult { kOk, kCancel };
 void Initialize();
 void SetAppTitle(const std::string& title);
 // Loads the named icon group of the executable as the application's icon.
-// Returns false, and keeps no icon, when there is none.
+// Returns false, and keeps no icon, when there is none. (GTK: names the installed themed icon
+// and returns true; the theme finds it, or nothing, when a window needs it.)
 bool LoadAppIcon(const std::string& name);
 
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events);

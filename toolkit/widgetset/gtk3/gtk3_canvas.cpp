@@ -203,6 +203,7 @@ void EnsureBuffer(Window& w) {
                     std::to_string(w.client_width));
   }
   w.buffer = buffer;
+  w.stale = Rect{0, 0, w.client_width, w.client_height};
   PixelBuffer pixels{w.client_width, w.client_height,
                      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(buffer))};
   Rect all{0, 0, w.client_width, w.client_height};
@@ -248,10 +249,15 @@ std::uint32_t ResolvePixel(Color c, std::uint32_t default_pixel) {
 }
 
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {
-  Rect area = dirty.Intersect(Rect{0, 0, w.client_width, w.client_height});
-  if (area.Empty()) return;
+  Rect client{0, 0, w.client_width, w.client_height};
+  Rect shown = dirty.Intersect(client);
+  if (shown.Empty()) return;
   EnsureBuffer(w);
-  {
+  // What the toolkit changed is drawn again; the rest of the buffer is still right, so an
+  // exposure (map, restore, an overlapping window gone) only copies it.
+  Rect area = w.stale.Intersect(client);
+  w.stale = Rect{};
+  if (!area.Empty()) {
     GtkCanvas canvas(w, area);
     w.events->Paint(canvas, area);
   }
@@ -259,7 +265,7 @@ void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, w.buffer, 0, 0);
-  cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+  cairo_rectangle(cr, shown.left, shown.top, shown.Width(), shown.Height());
   cairo_fill(cr);
   cairo_restore(cr);
 }

@@ -45,6 +45,7 @@ struct Window {
 
   // Back buffer: the whole client in CAIRO_FORMAT_RGB24, painted where it is dirty.
   cairo_surface_t* buffer = nullptr;
+  Rect stale;  // the part of the buffer the toolkit has changed since it was drawn
   std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;  // owned
 
   // Mouse.
@@ -59,7 +60,7 @@ ThemeCache& Theme();
 void ForgetTheme();
 // Resolves a colour to a buffer pixel; kDefault gives default_pixel.
 std::uint32_t ResolvePixel(Color c, std::uint32_t default_pixel);
-// Paints `dirty` of the client into the back buffer and shows it through cr.
+// Brings the back buffer up to date (draws what is stale) and shows its `dirty` part through cr.
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty);
 void FreePaintResources(Window& w);
 

@@ -244,9 +244,11 @@ void SetAppTitle(const std::string& title) {
 }
 
 // Linux programs carry no icon resources: the installed themed icon stands for the named group.
+// It is named, not looked up: the theme is read only when a window without an icon of its own
+// (a message box) is shown, and shows none where the icon is not installed. Looking it up here
+// would read the whole icon theme at start-up for a main window that brings its own icon.
 bool LoadAppIcon(const std::string&) {
   if (!State().initialized) return false;
-  if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kApplicationId)) return false;
   gtk_window_set_default_icon_name(kApplicationId);
   return true;
 }
@@ -321,6 +323,7 @@ void ShowWindow(Window* w) {
 
 void Invalidate(Window* w, const Rect& r) {
   if (!w || !w->area || r.Empty()) return;
+  w->stale = w->stale.Union(r);
   gtk_widget_queue_draw_area(w->area, r.left, r.top, r.Width(), r.Height());
 }
 

@@ -1,8 +1,6 @@
 // The Win32 canvas: painting into a window's back buffer, with themed or classic button faces.
 #include "toolkit/widgetset/win32/win32_state.h"
 
-#include <algorithm>
-
 #include "toolkit/error.h"
 #include "toolkit/widgetset/raster.h"
 
@@ -235,15 +233,7 @@ bool PaintClient(Window& w) {
   return true;
 }
 
-void MarkStale(Window& w, const Rect& r) {
-  if (r.Empty()) return;
-  if (w.stale.Empty()) {
-    w.stale = r;
-    return;
-  }
-  w.stale = Rect{std::min(w.stale.left, r.left), std::min(w.stale.top, r.top),
-                 std::max(w.stale.right, r.right), std::max(w.stale.bottom, r.bottom)};
-}
+void MarkStale(Window& w, const Rect& r) { w.stale = w.stale.Union(r); }
 
 void ForgetButtonTheme(Window& w) {
   if (w.button_theme) Theme().close_theme_data(w.button_theme);
