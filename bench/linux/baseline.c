@@ -1,5 +1,7 @@
 /* The Linux baseline: a GTK 3 window of the same client size that paints one bitmap of that
-   size, and nothing else. */
+   size, and nothing else. Built with DRAW_TEXT_AND_THEME it also draws, once, into that bitmap
+   what the program draws with the desktop's libraries: a themed button face and one line of
+   text through Pango; the difference to it is the program's own cost. */
 #include <gtk/gtk.h>
 
 enum { kWidth = 594, kHeight = 519 };
@@ -13,6 +15,34 @@ static gboolean Draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   return TRUE;
 }
 
+#ifdef DRAW_TEXT_AND_THEME
+static void DrawTextAndTheme(void) {
+  cairo_t* cr = cairo_create(picture);
+  GtkWidgetPath* path = gtk_widget_path_new();
+  gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+  gtk_widget_path_iter_set_object_name(path, -1, "window");
+  gtk_widget_path_append_type(path, GTK_TYPE_BUTTON);
+  gtk_widget_path_iter_set_object_name(path, -1, "button");
+  GtkStyleContext* button = gtk_style_context_new();
+  gtk_style_context_set_path(button, path);
+  gtk_widget_path_unref(path);
+  gtk_render_background(button, cr, 96, 296, 400, 56);
+  gtk_render_frame(button, cr, 96, 296, 400, 56);
+  g_object_unref(button);
+
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string("Arial");
+  pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_text(layout, "The quick brown fox jumps over the lazy dog", -1);
+  cairo_move_to(cr, 140, 316);
+  pango_cairo_show_layout(cr, layout);
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+}
+#endif
+
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
@@ -24,6 +54,9 @@ int main(int argc, char** argv) {
       *p = (guint32)((x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40);
     }
   cairo_surface_mark_dirty(picture);
+#ifdef DRAW_TEXT_AND_THEME
+  DrawTextAndTheme();
+#endif
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Baseline");
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks the Linux program against a minimal GTK 3 window of ours in Xvfb under openbox:
 # start-up (process start until the window shows its picture; median of interleaved runs) and
-# peak RSS. Builds nothing; writes build/bench/linux-results.json.
+# peak RSS (after a second on screen: GTK loads some libraries after the first frame). A second
+# baseline also draws a themed button face and a line of Pango text, which cost the same in any
+# GTK program; the program's own memory is its difference to that one.
+# Builds nothing; writes build/bench/linux-results.json.
 #   bench/linux/run.sh [NATIVE_BUILD_DIR]     BENCH_RUNS: runs each (default 15)
 set -u
 
@@ -11,7 +14,8 @@ build=${1:-build/native}
 runs=${BENCH_RUNS:-15}
 fennrake=$build/fennrake
 baseline=$build/bench/linux/bench-baseline-gtk
-for file in "$fennrake" "$baseline"; do
+text_baseline=$build/bench/linux/bench-baseline-gtk-text
+for file in "$fennrake" "$baseline" "$text_baseline"; do
   [[ -x $file ]] || { echo "bench: missing $file" >&2; exit 2; }
 done
 out_dir=$repo/build/bench
@@ -39,6 +43,7 @@ measure() {
     sleep 0.005
   done
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  sleep 1
   rss=$(awk '/^VmHWM/{print $2}' "/proc/$pid/status" 2>/dev/null)
   wmctrl -i -c "$id" 2>/dev/null || kill "$pid"
   wait "$pid" 2>/dev/null
@@ -49,23 +54,30 @@ median() { sort -n | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a
 
 measure "$fennrake" "Fennrake III" >/dev/null  # warm-up, not counted
 measure "$baseline" "Baseline" >/dev/null
-: >"$work/f" && : >"$work/b"
+: >"$work/f" && : >"$work/b" && : >"$work/t"
 for _ in $(seq "$runs"); do
   measure "$fennrake" "Fennrake III" >>"$work/f"
   measure "$baseline" "Baseline" >>"$work/b"
+  measure "$text_baseline" "Baseline" >>"$work/t"
 done
-f_ms=$(cut -d' ' -f1 "$work/f" | median); b_ms=$(cut -d' ' -f1 "$work/b" | median)
-f_rss=$(cut -d' ' -f2 "$work/f" | median); b_rss=$(cut -d' ' -f2 "$work/b" | median)
+column_median() { cut -d' ' -f"$1" "$2" | median; }
+f_ms=$(column_median 1 "$work/f"); b_ms=$(column_median 1 "$work/b")
+f_rss=$(column_median 2 "$work/f"); b_rss=$(column_median 2 "$work/b")
+t_rss=$(column_median 2 "$work/t")
 ratio=$(awk -v a="$f_ms" -v b="$b_ms" 'BEGIN{printf "%.3f", a / b}')
 diff_mb=$(awk -v a="$f_rss" -v b="$b_rss" 'BEGIN{printf "%.2f", (a - b) / 1024}')
-printf '%-28s %10s %10s %10s  %s\n' "" fennrake baseline ratio/diff goal
-printf '%-28s %10s %10s %10s  %s\n' "start-up (ms, median)" "$f_ms" "$b_ms" "$ratio" "<= 1.10"
-printf '%-28s %10s %10s %10s  %s\n' "peak RSS (MB, median)" \
-  "$(awk -v a="$f_rss" 'BEGIN{printf "%.1f", a/1024}')" \
-  "$(awk -v a="$b_rss" 'BEGIN{printf "%.1f", a/1024}')" "+$diff_mb" "<= +3 MB"
+own_mb=$(awk -v a="$f_rss" -v b="$t_rss" 'BEGIN{printf "%.2f", (a - b) / 1024}')
+mb() { awk -v a="$1" 'BEGIN{printf "%.1f", a / 1024}'; }
+printf '%-30s %10s %10s %10s  %s\n' "" fennrake baseline ratio/diff goal
+printf '%-30s %10s %10s %10s  %s\n' "start-up (ms, median)" "$f_ms" "$b_ms" "$ratio" "<= 1.10"
+printf '%-30s %10s %10s %10s  %s\n' "peak RSS (MB, median)" "$(mb "$f_rss")" "$(mb "$b_rss")" \
+  "+$diff_mb" "<= +3 MB"
+printf '%-30s %10s %10s %10s\n' "  vs baseline + text, theme" "$(mb "$f_rss")" "$(mb "$t_rss")" \
+  "+$own_mb"
 cat >"$out_dir/linux-results.json" <<JSON
 {"startup_ms": {"fennrake": $f_ms, "baseline": $b_ms, "ratio": $ratio},
- "peak_rss_kb": {"fennrake": $f_rss, "baseline": $b_rss, "difference_mb": $diff_mb},
+ "peak_rss_kb": {"fennrake": $f_rss, "baseline": $b_rss, "difference_mb": $diff_mb,
+                 "baseline_with_text_and_theme": $t_rss, "difference_to_it_mb": $own_mb},
  "runs": $runs}
 JSON
 echo "wrote $out_dir/linux-results.json"
