@@ -18,6 +18,7 @@ _wine_session_xvfb_pid=
 _wine_session_desktop_pid=
 _wine_session_own_dir=
 _wine_session_active=
+_wine_session_desktop_error=
 
 # Reports what failed with the end of its log ($2, optional), then tears down.
 _wine_session_fail() {
@@ -78,22 +79,39 @@ wine_session_start() {
 
   "$WINE64" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 ||
     { _wine_session_fail "wineboot -i failed" "$WINE_SESSION_DIR/wineboot.log"; return 1; }
-  # Every process started without a desktop of its own joins this one; it has a task bar.
+  # wineboot can return before the prefix is complete, and the first programs then fail to
+  # start: on a failure, wait until the server has nothing left to run and try once more.
+  _wine_session_desktop_start || {
+    _wine_session_desktop_kill
+    timeout 120 "$WINESERVER" -w >/dev/null 2>&1
+    _wine_session_desktop_start
+  } || { _wine_session_fail "$_wine_session_desktop_error" "$WINE_SESSION_DIR/desktop.log"
+         return 1; }
+}
+
+# The virtual desktop: every process started without a desktop of its own joins this one; it
+# has a task bar.
+_wine_session_desktop_start() {
   local explorer_key='HKCU\Software\Wine\Explorer'
   { "$WINE64" reg add "$explorer_key" /v Desktop /d "$WINE_DESKTOP_NAME" /f &&
     "$WINE64" reg add "$explorer_key\\Desktops" /v "$WINE_DESKTOP_NAME" \
       /d "$WINE_DESKTOP_SIZE" /f &&
     "$WINE64" reg add "$explorer_key\\Desktops\\$WINE_DESKTOP_NAME" /v EnableShell \
-      /t REG_DWORD /d 1 /f; } >>"$WINE_SESSION_DIR/wineboot.log" 2>&1 ||
-    { _wine_session_fail "cannot set the desktop in the registry" \
-        "$WINE_SESSION_DIR/wineboot.log"; return 1; }
-
+      /t REG_DWORD /d 1 /f; } >>"$WINE_SESSION_DIR/desktop.log" 2>&1 ||
+    { _wine_session_desktop_error="cannot set the desktop in the registry"; return 1; }
   "$WINE64" explorer "/desktop=$WINE_DESKTOP_NAME,$WINE_DESKTOP_SIZE" \
-    >"$WINE_SESSION_DIR/desktop.log" 2>&1 &
+    >>"$WINE_SESSION_DIR/desktop.log" 2>&1 &
   _wine_session_desktop_pid=$!
   _wine_session_wait_for 20 _wine_session_desktop_up ||
-    { _wine_session_fail "the virtual desktop did not appear on $DISPLAY" \
-        "$WINE_SESSION_DIR/desktop.log"; return 1; }
+    { _wine_session_desktop_error="the virtual desktop did not appear on $DISPLAY"; return 1; }
+}
+
+_wine_session_desktop_kill() {
+  if [[ -n $_wine_session_desktop_pid ]]; then
+    kill "$_wine_session_desktop_pid" 2>/dev/null
+    wait "$_wine_session_desktop_pid" 2>/dev/null
+  fi
+  _wine_session_desktop_pid=
 }
 
 wine_run() {
@@ -115,15 +133,11 @@ wine_session_stop() {
     # -k returns before the server is gone; -w waits for that.
     timeout 10 "$WINESERVER" -w >/dev/null 2>&1
   fi
-  if [[ -n $_wine_session_desktop_pid ]]; then
-    kill "$_wine_session_desktop_pid" 2>/dev/null
-    wait "$_wine_session_desktop_pid" 2>/dev/null
-  fi
+  _wine_session_desktop_kill
   if [[ -n $_wine_session_xvfb_pid ]]; then
     kill "$_wine_session_xvfb_pid" 2>/dev/null
     wait "$_wine_session_xvfb_pid" 2>/dev/null
   fi
-  _wine_session_desktop_pid=
   _wine_session_xvfb_pid=
   if [[ -n $_wine_session_own_dir && -z ${WINE_SESSION_KEEP:-} ]]; then
     rm -rf "$_wine_session_own_dir"
