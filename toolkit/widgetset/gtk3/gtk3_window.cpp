@@ -60,6 +60,14 @@ void ReportLeave(Window& w) {
   w.events->MouseLeave();
 }
 
+// The toolkit is about to hear of the mouse at x, y.
+void NoteMouseAt(Window& w, int x, int y) {
+  w.has_last_move = true;
+  w.last_x = x;
+  w.last_y = y;
+  w.mouse_reported = true;
+}
+
 bool InClient(const Window& w, int x, int y) {
   return Rect{0, 0, w.client_width, w.client_height}.Contains(x, y);
 }
@@ -71,10 +79,7 @@ gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   Guarded([&] {
     int x = int(event->x), y = int(event->y);
     w.button_down = true;  // GTK holds an implicit grab until the release
-    w.has_last_move = true;
-    w.last_x = x;
-    w.last_y = y;
-    w.mouse_reported = true;
+    NoteMouseAt(w, x, y);
     w.events->MouseDown(x, y);
   });
   return TRUE;
@@ -98,10 +103,7 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   Guarded([&] {
     int x = int(event->x), y = int(event->y);
     if (w.has_last_move && w.last_x == x && w.last_y == y) return;
-    w.has_last_move = true;
-    w.last_x = x;
-    w.last_y = y;
-    w.mouse_reported = true;
+    NoteMouseAt(w, x, y);
     w.events->MouseMove(x, y);
   });
   return TRUE;
