@@ -84,6 +84,27 @@ TEST(Decoders, IcoWithPngEntry) {
   ExpectSamePixels(DecodeIco(ico.data(), ico.size()), b);
 }
 
+// Bytes each decoder must refuse, with a part of the reason it must give.
+struct RefusedCase {
+  const char* name;
+  Bytes bytes;
+  ws::Bitmap (*decode)(const std::uint8_t*, std::size_t);
+  const char* message;
+};
+
+template <std::size_t N>
+void ExpectAllRefused(const RefusedCase (&cases)[N]) {
+  for (const RefusedCase& c : cases) {
+    try {
+      c.decode(c.bytes.data(), c.bytes.size());
+      ADD_FAILURE() << c.name << ": decoded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.name << ": " << e.what();
+    }
+  }
+}
+
 TEST(Decoders, RejectBrokenFilesWithAReason) {
   Bytes png = PngFile(Gradient(4, 4, false), 3);
   Bytes bmp = BmpFile32(Gradient(4, 4, true), true);
@@ -92,12 +113,7 @@ TEST(Decoders, RejectBrokenFilesWithAReason) {
   bmp24[28] = 24;
   Bytes ico_offset = ico;
   ico_offset[18] = 0xFF;  // image offset beyond the file
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    ws::Bitmap (*decode)(const std::uint8_t*, std::size_t);
-    const char* message;
-  } cases[] = {
+  RefusedCase cases[] = {
       {"empty png", {}, DecodePng, "PNG: bad signature"},
       {"truncated png", Bytes(png.begin(), png.begin() + 40), DecodePng, "PNG: "},
       {"bmp signature", Bytes{'X', 'M', 0, 0}, DecodeBmp, "BMP: bad signature"},
@@ -108,15 +124,7 @@ TEST(Decoders, RejectBrokenFilesWithAReason) {
       {"ico directory", Bytes(ico.begin(), ico.begin() + 10), DecodeIco, "ICO: directory truncated"},
       {"ico offset", ico_offset, DecodeIco, "ICO: image data truncated"},
   };
-  for (const Case& c : cases) {
-    try {
-      c.decode(c.bytes.data(), c.bytes.size());
-      ADD_FAILURE() << c.name << ": decoded";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.name << ": " << e.what();
-    }
-  }
+  ExpectAllRefused(cases);
 }
 
 // Headers that once made the decoders overflow, reserve gigabytes or copy into a null buffer.
@@ -141,26 +149,13 @@ TEST(Decoders, RefuseHostileHeaders) {
   for (std::uint32_t v : {dib_size, 22u})
     for (int i = 0; i < 4; ++i) ico_int_min.push_back(std::uint8_t(v >> (8 * i)));
   ico_int_min.insert(ico_int_min.end(), bmp_int_min.begin() + 14, bmp_int_min.end());
-  struct Case {
-    const char* name;
-    const Bytes& bytes;
-    ws::Bitmap (*decode)(const std::uint8_t*, std::size_t);
-    const char* message;
-  } cases[] = {
+  RefusedCase cases[] = {
       {"png chunk past the end", png_long_chunk, DecodePng, "runs past the end"},
       {"png empty first IDAT", png_empty_first, DecodePng, "PNG: empty first IDAT chunk"},
       {"bmp height -2^31", bmp_int_min, DecodeBmp, "BMP: bad size"},
       {"ico height -2^31", ico_int_min, DecodeIco, "ICO: bad size"},
   };
-  for (const Case& c : cases) {
-    try {
-      c.decode(c.bytes.data(), c.bytes.size());
-      ADD_FAILURE() << c.name << ": decoded";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.name << ": " << e.what();
-    }
-  }
+  ExpectAllRefused(cases);
   // An empty IDAT after the image data has begun is harmless and still reads.
   Bytes png_empty_later = png;
   std::size_t after_idat = idat + 12 + (std::size_t(png[idat + 2]) << 8 | png[idat + 3]);
