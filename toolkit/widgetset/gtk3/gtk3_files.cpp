@@ -41,8 +41,7 @@ FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::
   do fd = open(utf8_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return FileRead::kMissing;
-    if (errno == EISDIR) return FileRead::kMissing;
+    if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR) return FileRead::kMissing;
     return Failed(errno, content, reason);
   }
   FdCloser closer{fd};

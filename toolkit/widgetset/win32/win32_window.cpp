@@ -200,9 +200,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
       case WM_CLOSE: w->events->CloseRequested(); return 0;
       case WM_THEMECHANGED:
         ForgetButtonTheme(*w);
-        MarkStale(*w, Rect{0, 0, w->buffer_width, w->buffer_height});
-        InvalidateRect(hwnd, nullptr, FALSE);
-        break;
+        [[fallthrough]];
       case WM_SYSCOLORCHANGE:
         MarkStale(*w, Rect{0, 0, w->buffer_width, w->buffer_height});
         InvalidateRect(hwnd, nullptr, FALSE);
