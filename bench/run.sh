@@ -28,9 +28,8 @@ art_bytes=$(cat "$repo"/ui/art/* "$repo/resources/fennrake.ico" | wc -c)
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 source "$repo/scripts/wine-session.sh"
 wine_session_start || { rm -rf "$work"; exit 2; }
-to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
-wine_run "$(to_windows "$win64/bench/bench.exe")" --exe "$(to_windows "$win64/fennrake.exe")" \
-  --baseline "$(to_windows "$win64/bench/bench-baseline.exe")" --dir "$(to_windows "$work")" \
+wine_run "$(wine_path "$win64/bench/bench.exe")" --exe "$(wine_path "$win64/fennrake.exe")" \
+  --baseline "$(wine_path "$win64/bench/bench-baseline.exe")" --dir "$(wine_path "$work")" \
   --runs "${BENCH_RUNS:-15}" --idle-seconds "${BENCH_IDLE_SECONDS:-10}" \
   --repaints "${BENCH_REPAINTS:-200}" >"$out_dir/measured.json" &
 wait $!

@@ -3,6 +3,7 @@
 #   source scripts/wine-session.sh
 #   wine_session_start [PREFIX_DIR]   # reuse or create PREFIX_DIR instead of a temp prefix
 #   wine_run prog.exe args...         # runs inside the virtual desktop; returns its exit code
+#   wine_path UNIX_PATH               # prints the path as the Windows programs see it
 #   wine_session_stop                 # also run by the EXIT/INT/TERM trap that start installs
 #
 # Exports DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and WINE_SESSION_DIR (logs live there;
@@ -119,9 +120,10 @@ wine_run() {
   "$WINE64" "$@"
 }
 
-# Prints the Windows form (Z:\...) of a Unix path.
+# Prints the Windows form (Z:\...) of a Unix path: Z:\ is the Unix root in every prefix.
 wine_path() {
-  "$WINE64" winepath -w "$1" 2>/dev/null
+  local path
+  path=$(realpath "$1") && printf 'Z:%s' "${path//\//\\}"
 }
 
 wine_session_stop() {

@@ -32,12 +32,9 @@ artifacts=$(cd "$artifacts" && pwd)
 source "$repo/scripts/wine-session.sh"
 wine_session_start "${WINE_SESSION_PREFIX:-}" || exit 2
 
-# Z:\ is the Unix root inside every prefix.
-to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
-
 # In the background so that INT/TERM reach the trap at once, not when the driver is done.
-wine_run "$(to_windows "$driver")" --exe "$(to_windows "$exe")" \
-  --picture "$(to_windows "$picture")" --artifacts "$(to_windows "$artifacts")" "$@" &
+wine_run "$(wine_path "$driver")" --exe "$(wine_path "$exe")" \
+  --picture "$(wine_path "$picture")" --artifacts "$(wine_path "$artifacts")" "$@" &
 wait $!
 status=$?
 wine_session_stop

@@ -48,9 +48,8 @@ step "win64 resources" "$repo/tests/resources/check-resources.sh" "$win64/fennra
 
 source "$repo/scripts/wine-session.sh"
 if wine_session_start; then
-  to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
-  step "icon under wine64" "$WINE64" "$(to_windows "$win64/tests/resources/icon-probe.exe")" \
-    "$(to_windows "$win64/fennrake.exe")" "$(to_windows "$repo/ui/art/emblem-32.bmp")"
+  step "icon under wine64" "$WINE64" "$(wine_path "$win64/tests/resources/icon-probe.exe")" \
+    "$(wine_path "$win64/fennrake.exe")" "$(wine_path "$repo/ui/art/emblem-32.bmp")"
   step "DLL planting under wine64" "$repo/tests/dllplant/check-planting.sh" "$win64"
   wine_session_stop
 else

@@ -19,9 +19,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
 source "$repo/scripts/wine-session.sh"
 wine_session_start || { rm -rf "$work"; exit 2; }
 
-to_windows() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
-
-wine_run "$(to_windows "$driver")" --exe "$(to_windows "$exe")" --dir "$(to_windows "$work")" \
+wine_run "$(wine_path "$driver")" --exe "$(wine_path "$exe")" --dir "$(wine_path "$work")" \
   --cycles "$cycles" &
 wait $!
 status=$?
