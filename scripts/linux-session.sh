@@ -9,20 +9,25 @@ LINUX_SESSION_XVFB_PID=
 LINUX_SESSION_WM_PID=
 
 linux_session_start() {
-  local size=${1:-1024x768} display=
-  local n
-  for n in $(seq 90 140); do
-    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=:$n; break; fi
-  done
-  [[ -n $display ]] || { echo "linux-session: no free display number" >&2; return 1; }
-  Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+  local size=${1:-1024x768} display_file tries
+  # Xvfb picks a free display itself and writes its number to the file.
+  display_file=$(mktemp "${TMPDIR:-/tmp}/linux-session.XXXXXX") || return 1
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$display_file" \
+    >/dev/null 2>&1 &
   LINUX_SESSION_XVFB_PID=$!
-  local tries
   for tries in $(seq 100); do
-    DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-    kill -0 "$LINUX_SESSION_XVFB_PID" 2>/dev/null || { echo "linux-session: Xvfb failed" >&2; return 1; }
+    [[ -s $display_file ]] && break
+    kill -0 "$LINUX_SESSION_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
+  local display=
+  [[ -s $display_file ]] && display=:$(head -n1 "$display_file")
+  rm -f "$display_file"
+  if [[ -z $display ]]; then
+    echo "linux-session: Xvfb did not start" >&2
+    linux_session_stop
+    return 1
+  fi
   export DISPLAY=$display
   LINUX_SESSION_WIDTH=${size%x*}
   LINUX_SESSION_HEIGHT=${size#*x}
@@ -34,6 +39,7 @@ linux_session_start() {
     sleep 0.1
   done
   echo "linux-session: openbox did not start" >&2
+  linux_session_stop
   return 1
 }
 

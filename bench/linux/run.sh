@@ -28,17 +28,15 @@ trap 'linux_session_stop; rm -rf "$work"' EXIT
 # One start: prints "milliseconds peak_rss_kb". The picture is there when a client pixel inside
 # it is no longer the background the window starts with.
 measure() {
-  local program=$1 title=$2 start id pixel first pid ms rss
+  local program=$1 title=$2 start id pixel pid ms rss
   start=$(date +%s%N)
   (cd "$work" && exec "$program") >/dev/null 2>&1 &
   pid=$!
   id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1)
-  [[ -n $id ]] || { kill "$pid"; wait "$pid" 2>/dev/null; echo "fail"; return; }
-  first=
+  [[ -n $id ]] || { kill "$pid"; wait "$pid" 2>/dev/null; return 1; }
   for _ in $(seq 400); do
     pixel=$(import -window "$id" -crop 1x1+300+100 -depth 8 txt:- 2>/dev/null | tail -n1 |
       grep -o '#[0-9A-F]\{6\}')
-    [[ -z $first ]] && first=$pixel
     [[ -n $pixel && $pixel != "#F6F5F4" && $pixel != "#000000" ]] && break
     sleep 0.005
   done
@@ -55,10 +53,12 @@ median() { sort -n | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a
 measure "$fennrake" "Fennrake III" >/dev/null  # warm-up, not counted
 measure "$baseline" "Baseline" >/dev/null
 : >"$work/f" && : >"$work/b" && : >"$work/t"
+# A start whose window never shows is no figure: the benchmark stops rather than count it.
 for _ in $(seq "$runs"); do
-  measure "$fennrake" "Fennrake III" >>"$work/f"
-  measure "$baseline" "Baseline" >>"$work/b"
-  measure "$text_baseline" "Baseline" >>"$work/t"
+  measure "$fennrake" "Fennrake III" >>"$work/f" &&
+    measure "$baseline" "Baseline" >>"$work/b" &&
+    measure "$text_baseline" "Baseline" >>"$work/t" ||
+    { echo "bench: a window did not show within 10 s" >&2; exit 1; }
 done
 column_median() { cut -d' ' -f"$1" "$2" | median; }
 f_ms=$(column_median 1 "$work/f"); b_ms=$(column_median 1 "$work/b")
