@@ -13,21 +13,21 @@ def write(target, name, data):
         f.write(data if isinstance(data, bytes) else data.encode())
 
 
-def png(w, h, color_type=6, depth=8, interlace=0):
+def png(w, h, color_type=6, interlace=0):
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
-    row = bytes((x * 40 + y) & 255 for x in range(w * channels) for y in [0])
+    row = bytes((x * 40) & 255 for x in range(w * channels))
     raw = b"".join(b"\0" + row for _ in range(h))
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    ihdr = struct.pack(">IIBBBBB", w, h, depth, color_type, 0, 0, interlace)
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, color_type, 0, 0, interlace)
     extra = chunk(b"PLTE", bytes(range(12))) if color_type == 3 else b""
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra +
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def dib(w, h, height_field=None, compression=0, masks=b"", bits=32):
+def dib(w, h, height_field=None, compression=0, masks=b""):
     header = struct.pack("<IiiHHIIiiII", 40, w, h if height_field is None else height_field, 1,
-                         bits, compression, 0, 0, 0, 0, 0)
+                         32, compression, 0, 0, 0, 0, 0)
     pixels = bytes((i * 7) & 255 for i in range(w * abs(h) * 4))
     return header + masks + pixels
 
