@@ -15,7 +15,7 @@ command -v import >/dev/null || { echo "screenshot-under-wine.sh: import not fou
 shot=$(realpath -m "$shot")
 
 source "$repo/scripts/wine-session.sh"
-wine_session_start "" || exit 2
+wine_session_start || exit 2
 
 work_dir=$WINE_SESSION_DIR/work
 mkdir -p "$work_dir"
