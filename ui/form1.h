@@ -1,4 +1,5 @@
-// TForm1: the main window. Its content is the description in form1.frm.
+// TForm1: the main window. Its content is the description in form1.frm, which also binds its
+// fields and handlers by name (formc generates the table).
 #pragma once
 
 #include "toolkit/controls/image.h"

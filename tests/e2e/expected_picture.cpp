@@ -21,7 +21,7 @@ Image LoadExpectedPicture(const std::wstring& path, int width, int height) {
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
     bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(f);
-  ws::Bitmap scaled;
+  gfx::Bitmap scaled;
   try {
     scaled = ScaleBitmap(DecodePng(bytes.data(), bytes.size()), width, height);
   } catch (const Exception& e) {

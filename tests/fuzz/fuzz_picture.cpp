@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    ws::Bitmap b = DECODE(data, size);
+    gfx::Bitmap b = DECODE(data, size);
     // A decoded picture is whole: its size is positive and its pixels are all there.
     if (b.width <= 0 || b.height <= 0 ||
         b.rgba.size() != std::size_t(b.width) * std::size_t(b.height) * 4)

@@ -95,7 +95,7 @@ def main():
                     "    Glyph.Data = file('g.bmp')\n    Layout = blGlyphLeft\n    Margin = -1\n"
                     "    OnClick = BitBtn1Click\n  end\nend\n")
         stream = os.path.join(tmp, "f.stream")
-        subprocess.run([formc, description, "--cpp", os.path.join(tmp, "f.cpp"), "--stream",
+        subprocess.run([formc, description, "--header", "ui/form1.h", "--cpp", os.path.join(tmp, "f.cpp"), "--stream",
                         stream], check=True)
         data = open(stream, "rb").read()
     write("form", "small-window.stream", data)

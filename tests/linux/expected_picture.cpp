@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  ws::Bitmap scaled;
+  gfx::Bitmap scaled;
   try {
     scaled = ScaleBitmap(DecodePng(bytes.data(), bytes.size()), width, height);
   } catch (const Exception& e) {

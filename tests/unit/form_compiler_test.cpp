@@ -131,14 +131,37 @@ TEST(FormCompiler, ReportsEachMistakeAtItsLine) {
   }
 }
 
-TEST(FormCompiler, RegistrationSourceRegistersTheBytes) {
-  CompiledForm form{"TForm1", {'T', 'P', 'F', '0', 0xAB}, {}};
-  std::string source = RegistrationSource(form, "form1.frm");
-  EXPECT_NE(source.find("const unsigned char kStream[5] = {\n    0x54, 0x50, 0x46, 0x30, 0xab,\n};"),
-            std::string::npos)
-      << source;
-  EXPECT_NE(source.find("RegisterResource(\"TForm1\", kFormDataResourceType, kStream, sizeof kStream)"),
-            std::string::npos);
+TEST(FormCompiler, GeneratesTheRegistrationAndTheBindingsAtTheirLines) {
+  CompiledForm form = CompileForm(
+      "object Form1: TForm1\n"
+      "  OnCreate = FormCreate\n"
+      "  object Image7: TImage\n"
+      "    OnClick = Image7Click\n"
+      "  end\n"
+      "  object SpeedButton1: TSpeedButton\n"
+      "    OnClick = FormCreate\n"
+      "  end\n"
+      "end\n",
+      "ui/form1.frm", Files({}));
+  std::string source = GeneratedSource(form, "ui/form1.h", "ui/form1.frm");
+  for (const char* part : {
+           "#include \"ui/form1.h\"\n",
+           "const unsigned char kStream[",
+           "RegisterResource(\"TForm1\", kFormDataResourceType, kStream, sizeof kStream)",
+           "#line 1 \"ui/form1.frm\"\nconst TClassInfo TForm1::kClassInfo{\"TForm1\", "
+           "&TForm::kClassInfo, nullptr};",
+           "#line 3 \"ui/form1.frm\"\n      FormField<&TForm1::Image7, TImage>(\"Image7\"),",
+           "#line 6 \"ui/form1.frm\"\n      FormField<&TForm1::SpeedButton1, TSpeedButton>("
+           "\"SpeedButton1\"),",
+           "#line 2 \"ui/form1.frm\"\n      FormMethod<&TForm1::FormCreate>(\"FormCreate\"),",
+           "#line 4 \"ui/form1.frm\"\n      FormMethod<&TForm1::Image7Click>(\"Image7Click\"),",
+           "kBindings{kFields, 2, kMethods, 2}",  // a handler bound twice is listed once
+       })
+    EXPECT_NE(source.find(part), std::string::npos) << part << "\nnot in:\n" << source;
+
+  std::string none = GeneratedSource(CompileForm("object F: TF\nend\n", "f.frm", Files({})),
+                                     "f.h", "f.frm");
+  EXPECT_NE(none.find("kBindings{nullptr, 0, nullptr, 0}"), std::string::npos) << none;
 }
 
 }  // namespace

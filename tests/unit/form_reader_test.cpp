@@ -56,10 +56,10 @@ TEST(FormReader, ReadsBackWhatTheCompilerWrote) {
   EXPECT_EQ(form.ClientWidth, 594);
   EXPECT_EQ(form.ClientHeight, 519);
   EXPECT_EQ(form.BorderStyle, TFormBorderStyle::bsSingle);
-  EXPECT_EQ(form.BorderIcons, biSystemMenu | biMinimize);
+  EXPECT_EQ(form.BorderIcons, (TBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize}));
   EXPECT_EQ(form.Position, TPosition::poScreenCenter);
-  EXPECT_EQ(form.Color, ws::colors::kBtnFace);
-  EXPECT_EQ(form.Font, (ws::Font{"MS Sans Serif", -11, ws::colors::kWhite}));
+  EXPECT_EQ(form.Color, gfx::colors::kBtnFace);
+  EXPECT_EQ(form.Font, (gfx::Font{"MS Sans Serif", -11, gfx::colors::kWhite}));
   EXPECT_EQ(form.HorzScrollBar.Page, 585);
   EXPECT_EQ(form.HorzScrollBar.Range, 585);
   EXPECT_TRUE(form.HorzScrollBar.Visible);
@@ -71,13 +71,13 @@ TEST(FormReader, ReadsBackWhatTheCompilerWrote) {
   EXPECT_EQ(form.Picture1->Owner(), &form);
   EXPECT_EQ(form.Picture1->Parent(), &form);
   EXPECT_EQ(form.Controls(), (std::vector<TControl*>{form.Picture1, form.Button1}));
-  EXPECT_EQ(form.Picture1->BoundsRect(), (ws::Rect{1, 2, 705, 514}));
+  EXPECT_EQ(form.Picture1->BoundsRect(), (gfx::Rect{1, 2, 705, 514}));
   EXPECT_TRUE(form.Picture1->Stretch);
   EXPECT_TRUE(form.Picture1->Proportional);
   EXPECT_FALSE(form.Picture1->Center);
   EXPECT_EQ(form.Picture1->Picture.rgba, Gradient(4, 2, false).rgba);
   EXPECT_EQ(form.Button1->Caption, "Go");
-  EXPECT_EQ(form.Button1->Font, (ws::Font{"Arial", -13, ws::colors::kDefault}));
+  EXPECT_EQ(form.Button1->Font, (gfx::Font{"Arial", -13, gfx::colors::kDefault}));
   EXPECT_FALSE(form.Button1->ParentFont);
   EXPECT_EQ(form.Button1->Glyph.rgba, Gradient(3, 3, true).rgba);
   EXPECT_EQ(form.Button1->Layout, TButtonLayout::blGlyphTop);
@@ -87,7 +87,8 @@ TEST(FormReader, ReadsBackWhatTheCompilerWrote) {
   EXPECT_TRUE(form.Button1->Transparent);
 
   // Events are bound to the form's handlers by name, with the control as sender.
-  ASSERT_TRUE(form.OnCreate);
+  EXPECT_EQ(form.OnCreate, TNotifyEvent::Of<&TTestForm::Created>(&form));
+  EXPECT_EQ(form.Picture1->OnClick, TNotifyEvent::Of<&TTestForm::Clicked>(&form));
   form.OnCreate(&form);
   form.Picture1->OnClick(form.Picture1);
   form.Button1->OnClick(form.Button1);
@@ -99,7 +100,7 @@ TEST(FormReader, ReadsBackWhatTheCompilerWrote) {
 TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   ws::headless::Reset();
   TForm1 form(nullptr);
-  form.InitFromResource();
+  form.ReadFromResource();
   EXPECT_EQ(form.Name(), "Form1");
   EXPECT_EQ(form.Caption, "Fennrake III");
   EXPECT_EQ(form.ClientWidth, 594);
@@ -107,35 +108,35 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   EXPECT_EQ(form.DesignLeft, 471);
   EXPECT_EQ(form.DesignTop, 94);
   EXPECT_EQ(form.BorderStyle, TFormBorderStyle::bsSingle);
-  EXPECT_EQ(form.BorderIcons, biSystemMenu | biMinimize);
+  EXPECT_EQ(form.BorderIcons, (TBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize}));
   EXPECT_EQ(form.Position, TPosition::poScreenCenter);
-  EXPECT_EQ(form.Color, ws::colors::kBtnFace);
-  EXPECT_EQ(form.Font, (ws::Font{"MS Sans Serif", -11, ws::colors::kWhite}));
+  EXPECT_EQ(form.Color, gfx::colors::kBtnFace);
+  EXPECT_EQ(form.Font, (gfx::Font{"MS Sans Serif", -11, gfx::colors::kWhite}));
   EXPECT_EQ(form.HorzScrollBar.Range, 585);
   EXPECT_EQ(form.HorzScrollBar.Page, 585);
   EXPECT_FALSE(form.VertScrollBar.Visible);
   EXPECT_EQ(form.Icon.width, 256);
   EXPECT_EQ(form.Icon.height, 256);
   EXPECT_TRUE(form.Icon.has_alpha);
-  EXPECT_TRUE(form.OnCreate);
+  EXPECT_EQ(form.OnCreate, TNotifyEvent::Of<&TForm1::FormCreate>(&form));
 
   ASSERT_NE(form.Image7, nullptr);
   EXPECT_EQ(form.Image7->Name(), "Image7");
-  EXPECT_EQ(form.Image7->BoundsRect(), (ws::Rect{0, 0, 704, 512}));
+  EXPECT_EQ(form.Image7->BoundsRect(), (gfx::Rect{0, 0, 704, 512}));
   EXPECT_TRUE(form.Image7->Stretch);
   EXPECT_TRUE(form.Image7->Proportional);
   EXPECT_FALSE(form.Image7->Center);
   EXPECT_EQ(form.Image7->Picture.width, 256);
   EXPECT_EQ(form.Image7->Picture.height, 224);
   EXPECT_FALSE(form.Image7->Picture.has_alpha);
-  EXPECT_EQ(form.Image7->DestRect(), (ws::Rect{0, 0, 585, 512}));
-  EXPECT_TRUE(form.Image7->OnClick);
+  EXPECT_EQ(form.Image7->DestRect(), (gfx::Rect{0, 0, 585, 512}));
+  EXPECT_EQ(form.Image7->OnClick, TNotifyEvent::Of<&TForm1::Image7Click>(&form));
 
   ASSERT_NE(form.SpeedButton1, nullptr);
   TSpeedButton& b = *form.SpeedButton1;
-  EXPECT_EQ(b.BoundsRect(), (ws::Rect{96, 296, 496, 352}));
+  EXPECT_EQ(b.BoundsRect(), (gfx::Rect{96, 296, 496, 352}));
   EXPECT_EQ(b.Caption, "Fatal! Wrong OS Version Detected!");
-  EXPECT_EQ(b.Font, (ws::Font{"Arial", -13, ws::colors::kDefault}));
+  EXPECT_EQ(b.Font, (gfx::Font{"Arial", -13, gfx::colors::kDefault}));
   EXPECT_FALSE(b.ParentFont);
   EXPECT_EQ(b.Glyph.width, 32);
   EXPECT_EQ(b.Glyph.height, 32);
@@ -146,7 +147,7 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   EXPECT_EQ(b.Layout, TButtonLayout::blGlyphLeft);
   EXPECT_EQ(b.Margin, -1);
   EXPECT_EQ(b.Spacing, 4);
-  EXPECT_TRUE(b.OnClick);
+  EXPECT_EQ(b.OnClick, TNotifyEvent::Of<&TForm1::BitBtn1Click>(&form));
   EXPECT_EQ(form.Controls(), (std::vector<TControl*>{form.Image7, form.SpeedButton1}));
 }
 

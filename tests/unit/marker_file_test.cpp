@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "temp_dir.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/headless/headless.h"
@@ -12,13 +14,13 @@ namespace {
 
 namespace hl = ws::headless;
 
-// Creates the main window in a working directory of the test's making.
+// Creates the main window, as the application does, in a working directory of the test's making.
 class MarkerFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hl::Reset();
-    Application().SetTitle("Fennrake III");
-    Application().Initialize();
+    application.SetTitle("Fennrake III");
+    application.Initialize();
     ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     delete MarkerSettings;
@@ -26,54 +28,64 @@ class MarkerFileTest : public ::testing::Test {
   }
   void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
 
-  // Builds a TForm1 as the application would; its create handler runs in here.
+  // The create handler runs in here, under the application's creation guard.
   void CreateForm() {
-    TForm1 form(nullptr);
-    form.InitFromResource();
-    created_controls = form.Image7 != nullptr && form.SpeedButton1 != nullptr;
+    TForm1* form = nullptr;
+    application.CreateForm(form);
+    created_controls = form->Image7 != nullptr && form->SpeedButton1 != nullptr;
   }
 
+  TApplication application;
   TempDir dir;
   bool created_controls = false;
   char previous_[4096];
 };
 
-TEST_F(MarkerFileTest, NoFileLeavesTheSlotEmpty) {
-  CreateForm();
-  EXPECT_EQ(MarkerSettings, nullptr);
-  EXPECT_TRUE(hl::MessageBoxes().empty());
-}
-
-TEST_F(MarkerFileTest, AFileIsLoadedAndLeftAsItWas) {
-  const std::string text = "[Prank]\nEnabled=1\n";
-  dir.Write("aprilfools.txt", text);
-  CreateForm();
-  ASSERT_NE(MarkerSettings, nullptr);
-  EXPECT_EQ(MarkerSettings->ReadSections(), std::vector<std::string>{"Prank"});
-  EXPECT_EQ(MarkerSettings->ReadString("Prank", "Enabled", ""), "1");
-  EXPECT_EQ(dir.Read("aprilfools.txt"), text);
-  EXPECT_TRUE(hl::MessageBoxes().empty());
-}
-
-TEST_F(MarkerFileTest, AnEmptyFileGivesSettingsWithNoSections) {
-  dir.Write("aprilfools.txt", "");
-  CreateForm();
-  ASSERT_NE(MarkerSettings, nullptr);
-  EXPECT_TRUE(MarkerSettings->ReadSections().empty());
-}
-
-TEST_F(MarkerFileTest, AFolderOfThatNameIsNoFile) {
-  dir.MakeDir("aprilfools.txt");
-  CreateForm();
-  EXPECT_EQ(MarkerSettings, nullptr);
-  EXPECT_TRUE(hl::MessageBoxes().empty());
-}
-
-TEST_F(MarkerFileTest, OnlyTheWorkingDirectoryIsLookedIn) {
-  dir.MakeDir("elsewhere");
-  dir.Write("elsewhere/aprilfools.txt", "[a]\n");
-  CreateForm();
-  EXPECT_EQ(MarkerSettings, nullptr);
+TEST_F(MarkerFileTest, WhatIsFoundIsLoadedWhatIsNotLeavesTheSlotEmpty) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> setup;
+    bool loaded;
+    std::vector<std::string> sections;
+    const char* enabled;  // [Prank] Enabled, "" when absent
+  } cases[] = {
+      {"no file", [](const TempDir&) {}, false, {}, ""},
+      {"a file", [](const TempDir& d) { d.Write("aprilfools.txt", "[Prank]\nEnabled=1\n"); }, true,
+       {"Prank"}, "1"},
+      {"an empty file", [](const TempDir& d) { d.Write("aprilfools.txt", ""); }, true, {}, ""},
+      {"a folder of that name", [](const TempDir& d) { d.MakeDir("aprilfools.txt"); }, false, {},
+       ""},
+      {"a file in a subfolder only",
+       [](const TempDir& d) {
+         d.MakeDir("elsewhere");
+         d.Write("elsewhere/aprilfools.txt", "[Prank]\nEnabled=1\n");
+       },
+       false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir here;
+    ASSERT_EQ(chdir(here.Path().c_str()), 0);
+    c.setup(here);
+    auto marker = [&] {
+      return std::filesystem::is_regular_file(here.Path("aprilfools.txt"))
+                 ? here.Read("aprilfools.txt")
+                 : std::string("(no file)");
+    };
+    std::string before = marker();
+    delete MarkerSettings;
+    MarkerSettings = nullptr;
+    hl::Reset();
+    CreateForm();
+    EXPECT_TRUE(created_controls);
+    EXPECT_TRUE(hl::MessageBoxes().empty());
+    ASSERT_EQ(MarkerSettings != nullptr, c.loaded);
+    if (MarkerSettings) {
+      EXPECT_EQ(MarkerSettings->ReadSections(), c.sections);
+      EXPECT_EQ(MarkerSettings->ReadString("Prank", "Enabled", ""), c.enabled);
+    }
+    EXPECT_EQ(marker(), before);
+  }
 }
 
 TEST_F(MarkerFileTest, AnUnreadableFileShowsOneBoxAndCreationGoesOn) {

@@ -13,7 +13,7 @@ namespace {
 struct PlacementCase {
   int pw, ph, cw, ch;
   bool stretch, proportional, center;
-  ws::Rect expected;
+  gfx::Rect expected;
 };
 
 TEST(PlacePicture, FollowsTheAlgorithmWithTruncatingDivision) {
@@ -39,14 +39,14 @@ TEST(PlacePicture, FollowsTheAlgorithmWithTruncatingDivision) {
       {300, 300, 100, 100, false, false, true, {-100, -100, 200, 200}},
   };
   for (const PlacementCase& c : cases) {
-    ws::Rect r = PlacePicture(c.pw, c.ph, c.cw, c.ch, c.stretch, c.proportional, c.center);
+    gfx::Rect r = PlacePicture(c.pw, c.ph, c.cw, c.ch, c.stretch, c.proportional, c.center);
     EXPECT_EQ(r, c.expected) << c.pw << "x" << c.ph << " in " << c.cw << "x" << c.ch << " s"
                              << c.stretch << " p" << c.proportional << " c" << c.center << ": got "
                              << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
 }
 
-void ExpectSamePixels(const ws::Bitmap& a, const ws::Bitmap& b) {
+void ExpectSamePixels(const gfx::Bitmap& a, const gfx::Bitmap& b) {
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
   EXPECT_EQ(a.has_alpha, b.has_alpha);
@@ -54,16 +54,16 @@ void ExpectSamePixels(const ws::Bitmap& a, const ws::Bitmap& b) {
 }
 
 TEST(Decoders, PngRgbAndRgba) {
-  ws::Bitmap rgb = Gradient(5, 3, false);
+  gfx::Bitmap rgb = Gradient(5, 3, false);
   Bytes png = PngFile(rgb, 3);
   ExpectSamePixels(DecodePng(png.data(), png.size()), rgb);
-  ws::Bitmap rgba = Gradient(4, 4, true);
+  gfx::Bitmap rgba = Gradient(4, 4, true);
   png = PngFile(rgba, 4);
   ExpectSamePixels(DecodePng(png.data(), png.size()), rgba);
 }
 
 TEST(Decoders, Bmp32BottomUpAndTopDown) {
-  ws::Bitmap b = Gradient(3, 4, true);
+  gfx::Bitmap b = Gradient(3, 4, true);
   for (bool bottom_up : {true, false}) {
     Bytes bmp = BmpFile32(b, bottom_up);
     ExpectSamePixels(DecodeBmp(bmp.data(), bmp.size()), b);
@@ -71,15 +71,15 @@ TEST(Decoders, Bmp32BottomUpAndTopDown) {
 }
 
 TEST(Decoders, Bmp32WithZeroAlphaEverywhereIsOpaque) {
-  ws::Bitmap b = Gradient(2, 2, false);
+  gfx::Bitmap b = Gradient(2, 2, false);
   Bytes bmp = BmpFile32(b, true);  // alpha bytes written as 0
-  ws::Bitmap decoded = DecodeBmp(bmp.data(), bmp.size());
+  gfx::Bitmap decoded = DecodeBmp(bmp.data(), bmp.size());
   EXPECT_FALSE(decoded.has_alpha);
   EXPECT_EQ(decoded.Pixel(1, 1)[3], 255);
 }
 
 TEST(Decoders, IcoWithPngEntry) {
-  ws::Bitmap b = Gradient(16, 16, true);
+  gfx::Bitmap b = Gradient(16, 16, true);
   Bytes ico = IcoFileWithPng(PngFile(b, 4), 16);
   ExpectSamePixels(DecodeIco(ico.data(), ico.size()), b);
 }
@@ -88,7 +88,7 @@ TEST(Decoders, IcoWithPngEntry) {
 struct RefusedCase {
   const char* name;
   Bytes bytes;
-  ws::Bitmap (*decode)(const std::uint8_t*, std::size_t);
+  gfx::Bitmap (*decode)(const std::uint8_t*, std::size_t);
   const char* message;
 };
 
@@ -166,13 +166,13 @@ TEST(Decoders, RefuseHostileHeaders) {
 }
 
 TEST(ScaleBitmap, SameSizeIsACopy) {
-  ws::Bitmap b = Gradient(7, 5, true);
+  gfx::Bitmap b = Gradient(7, 5, true);
   ExpectSamePixels(ScaleBitmap(b, 7, 5), b);
 }
 
 TEST(ScaleBitmap, IntegerUpscaleRepeatsPixels) {
-  ws::Bitmap b = Gradient(3, 2, false);
-  ws::Bitmap big = ScaleBitmap(b, 6, 6);
+  gfx::Bitmap b = Gradient(3, 2, false);
+  gfx::Bitmap big = ScaleBitmap(b, 6, 6);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x)
       for (int c = 0; c < 4; ++c)
@@ -181,11 +181,11 @@ TEST(ScaleBitmap, IntegerUpscaleRepeatsPixels) {
 
 TEST(ScaleBitmap, NonIntegerUpscaleBlendsOnlyAtSeams) {
   // Two columns, black and white, to three: the middle pixel is half of each.
-  ws::Bitmap b;
+  gfx::Bitmap b;
   b.width = 2;
   b.height = 1;
   b.rgba = {0, 0, 0, 255, 255, 255, 255, 255};
-  ws::Bitmap s = ScaleBitmap(b, 3, 1);
+  gfx::Bitmap s = ScaleBitmap(b, 3, 1);
   EXPECT_EQ(s.Pixel(0, 0)[0], 0);
   EXPECT_EQ(s.Pixel(1, 0)[0], 128);
   EXPECT_EQ(s.Pixel(2, 0)[0], 255);
@@ -194,10 +194,10 @@ TEST(ScaleBitmap, NonIntegerUpscaleBlendsOnlyAtSeams) {
 TEST(ScaleBitmap, OpaquePicturesScaleAsIfFullyOpaqueAlpha) {
   // The opaque path must give the very pixels the alpha-weighted one gives at alpha 255.
   for (auto [w, h, tw, th] : {std::array<int, 4>{7, 5, 16, 11}, {256, 224, 585, 512}, {9, 9, 4, 3}}) {
-    ws::Bitmap opaque = Gradient(w, h, false);
-    ws::Bitmap with_alpha = opaque;
+    gfx::Bitmap opaque = Gradient(w, h, false);
+    gfx::Bitmap with_alpha = opaque;
     with_alpha.has_alpha = true;
-    ws::Bitmap a = ScaleBitmap(opaque, tw, th), b = ScaleBitmap(with_alpha, tw, th);
+    gfx::Bitmap a = ScaleBitmap(opaque, tw, th), b = ScaleBitmap(with_alpha, tw, th);
     EXPECT_EQ(a.rgba, b.rgba) << w << "x" << h << " to " << tw << "x" << th;
     EXPECT_FALSE(a.has_alpha);
   }
@@ -207,13 +207,13 @@ TEST(ScaleBitmap, APartIsThatPartOfTheWhole) {
   // Bands are painted one at a time: each must match the whole scaled picture exactly,
   // at seams, edges and past the edges (clipped).
   for (bool alpha : {false, true}) {
-    ws::Bitmap src = Gradient(23, 17, alpha);
-    ws::Bitmap whole = ScaleBitmap(src, 61, 40);
-    for (ws::Rect part : {ws::Rect{0, 0, 61, 40}, ws::Rect{0, 13, 61, 14}, ws::Rect{17, 5, 18, 39},
-                          ws::Rect{30, 20, 61, 40}, ws::Rect{-5, -3, 9, 4},
-                          ws::Rect{55, 35, 90, 70}}) {
-      ws::Bitmap got = ScaleBitmapPart(src, 61, 40, part);
-      ws::Rect r = part.Intersect(ws::Rect{0, 0, 61, 40});
+    gfx::Bitmap src = Gradient(23, 17, alpha);
+    gfx::Bitmap whole = ScaleBitmap(src, 61, 40);
+    for (gfx::Rect part : {gfx::Rect{0, 0, 61, 40}, gfx::Rect{0, 13, 61, 14}, gfx::Rect{17, 5, 18, 39},
+                          gfx::Rect{30, 20, 61, 40}, gfx::Rect{-5, -3, 9, 4},
+                          gfx::Rect{55, 35, 90, 70}}) {
+      gfx::Bitmap got = ScaleBitmapPart(src, 61, 40, part);
+      gfx::Rect r = part.Intersect(gfx::Rect{0, 0, 61, 40});
       ASSERT_EQ(got.width, r.Width());
       ASSERT_EQ(got.height, r.Height());
       for (int y = 0; y < got.height; ++y)
@@ -222,17 +222,17 @@ TEST(ScaleBitmap, APartIsThatPartOfTheWhole) {
             << (alpha ? "alpha" : "opaque") << " part " << part.left << "," << part.top
             << " row " << y;
     }
-    EXPECT_TRUE(ScaleBitmapPart(src, 61, 40, ws::Rect{70, 0, 80, 10}).rgba.empty());
+    EXPECT_TRUE(ScaleBitmapPart(src, 61, 40, gfx::Rect{70, 0, 80, 10}).rgba.empty());
   }
 }
 
 TEST(ScaleBitmap, TransparentPixelsLendNoColour) {
-  ws::Bitmap b;
+  gfx::Bitmap b;
   b.width = 2;
   b.height = 1;
   b.has_alpha = true;
   b.rgba = {255, 0, 0, 255, 0, 255, 0, 0};  // opaque red, invisible green
-  ws::Bitmap s = ScaleBitmap(b, 1, 1);
+  gfx::Bitmap s = ScaleBitmap(b, 1, 1);
   EXPECT_EQ(s.Pixel(0, 0)[0], 255);
   EXPECT_EQ(s.Pixel(0, 0)[1], 0);
   EXPECT_EQ(s.Pixel(0, 0)[3], 128);

@@ -18,8 +18,9 @@ class SpeedButtonTest : public ::testing::Test {
     button = new TSpeedButton(&form);
     button->SetParent(&form);
     button->Left = 100, button->Top = 50, button->Width = 100, button->Height = 40;
-    button->OnClick = [this](TComponent*) { ++clicks; };
+    button->OnClick = TNotifyEvent::Of<&SpeedButtonTest::Count>(this);
   }
+  void Count(TComponent*) { ++clicks; }
 
   TForm form{nullptr};
   TSpeedButton* button = nullptr;
@@ -63,12 +64,12 @@ TEST_F(SpeedButtonTest, RepaintsOnlyWhenItsLookChanges) {
   form.MouseMove(150, 70);  // hot
   form.MouseMove(151, 71);  // still hot
   form.MouseDown(151, 71);  // pressed
-  EXPECT_EQ(invalidated, (std::vector<ws::Rect>{button->BoundsRect(), button->BoundsRect()}));
+  EXPECT_EQ(invalidated, (std::vector<gfx::Rect>{button->BoundsRect(), button->BoundsRect()}));
 }
 
 TEST_F(SpeedButtonTest, CentresGlyphAndCaptionTogetherAndShiftsThemWhenPressed) {
   button->Caption = "Go";  // 14 pixels wide on the headless canvas
-  button->Font = {"Arial", -13, ws::colors::kDefault};
+  button->Font = {"Arial", -13, gfx::colors::kDefault};
   button->ParentFont = false;
   button->Glyph = Gradient(32, 32, true);
   button->Spacing = 4;
@@ -88,16 +89,16 @@ TEST_F(SpeedButtonTest, CentresGlyphAndCaptionTogetherAndShiftsThemWhenPressed) 
   EXPECT_EQ(ops[0].kind, ws::headless::DrawOp::kButtonFace);
   EXPECT_EQ(ops[0].rect, button->BoundsRect());
   EXPECT_EQ(ops[0].look, ButtonLook::kNormal);
-  EXPECT_EQ(ops[1].rect, (ws::Rect{125, 54, 157, 86}));
-  EXPECT_EQ(ops[2].rect, (ws::Rect{161, 62, 175, 78}));
+  EXPECT_EQ(ops[1].rect, (gfx::Rect{125, 54, 157, 86}));
+  EXPECT_EQ(ops[2].rect, (gfx::Rect{161, 62, 175, 78}));
   EXPECT_EQ(ops[2].text, "Go");
   EXPECT_EQ(ops[2].font, button->Font);
 
   form.MouseDown(150, 70);
   ops = layout();
   EXPECT_EQ(ops[0].look, ButtonLook::kPressed);
-  EXPECT_EQ(ops[1].rect, (ws::Rect{126, 55, 158, 87}));
-  EXPECT_EQ(ops[2].rect, (ws::Rect{162, 63, 176, 79}));
+  EXPECT_EQ(ops[1].rect, (gfx::Rect{126, 55, 158, 87}));
+  EXPECT_EQ(ops[2].rect, (gfx::Rect{162, 63, 176, 79}));
 
   // A margin puts the glyph that far from the edge.
   form.MouseUp(150, 70);

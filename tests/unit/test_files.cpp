@@ -17,8 +17,8 @@ void Le(Bytes& out, std::uint32_t v, int n) {
 
 }  // namespace
 
-ws::Bitmap Gradient(int w, int h, bool with_alpha) {
-  ws::Bitmap b;
+gfx::Bitmap Gradient(int w, int h, bool with_alpha) {
+  gfx::Bitmap b;
   b.width = w;
   b.height = h;
   b.has_alpha = with_alpha;
@@ -34,7 +34,7 @@ ws::Bitmap Gradient(int w, int h, bool with_alpha) {
   return b;
 }
 
-Bytes PngFile(const ws::Bitmap& b, int channels) {
+Bytes PngFile(const gfx::Bitmap& b, int channels) {
   std::vector<std::uint8_t> pixels;
   for (std::size_t i = 0; i < b.rgba.size(); i += 4)
     pixels.insert(pixels.end(), b.rgba.begin() + i, b.rgba.begin() + i + channels);
@@ -48,7 +48,7 @@ Bytes PngFile(const ws::Bitmap& b, int channels) {
   return out;
 }
 
-Bytes BmpFile32(const ws::Bitmap& b, bool bottom_up) {
+Bytes BmpFile32(const gfx::Bitmap& b, bool bottom_up) {
   Bytes out = {'B', 'M'};
   std::uint32_t pixel_bytes = std::uint32_t(b.width) * b.height * 4;
   Le(out, 14 + 40 + pixel_bytes, 4);

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/widgetset/widgetset.h"
+#include "toolkit/graphics/types.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
 // A w x h picture whose pixel (x, y) is (x*40, y*40, x+y, alpha(x, y)) for telling rows apart.
-ws::Bitmap Gradient(int w, int h, bool with_alpha);
+gfx::Bitmap Gradient(int w, int h, bool with_alpha);
 
-Bytes PngFile(const ws::Bitmap& b, int channels);  // 3: RGB, 4: RGBA
-Bytes BmpFile32(const ws::Bitmap& b, bool bottom_up);
+Bytes PngFile(const gfx::Bitmap& b, int channels);  // 3: RGB, 4: RGBA
+Bytes BmpFile32(const gfx::Bitmap& b, bool bottom_up);
 Bytes IcoFileWithPng(const Bytes& png, int side);
 
 Bytes ReadSourceFile(const std::string& relative_path);  // from the source tree

@@ -1,4 +1,5 @@
-// A form class for tests: one picture, one button and two handlers that count calls.
+// A form class for tests: one picture, one button and two handlers that count calls. Its
+// bindings come from test_form.frm.
 #pragma once
 
 #include "toolkit/controls/image.h"
@@ -10,12 +11,7 @@ class TTestForm : public TForm {
   using TForm::TForm;
   static const TClassInfo kClassInfo;
   const TClassInfo& ClassInfo() const override { return kClassInfo; }
-  const TFormBindings& Bindings() const override {
-    static const TFormBindings bindings{
-        {FormField("Picture1", &TTestForm::Picture1), FormField("Button1", &TTestForm::Button1)},
-        {FormMethod("Created", &TTestForm::Created), FormMethod("Clicked", &TTestForm::Clicked)}};
-    return bindings;
-  }
+  const TFormBindings& Bindings() const override;
 
   TImage* Picture1 = nullptr;
   TSpeedButton* Button1 = nullptr;
@@ -31,5 +27,3 @@ class TTestForm : public TForm {
     last_sender = sender;
   }
 };
-
-inline const TClassInfo TTestForm::kClassInfo{"TTestForm", &TForm::kClassInfo, nullptr, {}};

@@ -1,10 +1,10 @@
 // Classes by name, with their property tables.
 #include "toolkit/components/class_registry.h"
 
-#include <cstring>
 #include <map>
+#include <vector>
 
-#include "toolkit/widgetset/widgetset.h"
+#include "toolkit/graphics/picture.h"
 
 std::vector<const TClassInfo*> StandardClasses();  // the toolkit's controls
 
@@ -21,10 +21,22 @@ std::map<std::string, const TClassInfo*>& Registry() {
 
 }  // namespace
 
-const TPropInfo* TClassInfo::FindProperty(const std::string& property) const {
+int TIdentList::IndexOf(std::string_view name) const {
+  for (std::size_t i = 0; i < count; ++i)
+    if (names[i] == name) return int(i);
+  return -1;
+}
+
+std::string TIdentList::Joined() const {
+  std::string all;
+  for (std::string_view n : *this) (all += all.empty() ? "" : ", ") += n;
+  return all;
+}
+
+const TPropInfo* TClassInfo::FindProperty(std::string_view property) const {
   for (const TClassInfo* c = this; c; c = c->parent)
-    for (const TPropInfo& p : c->properties)
-      if (property == p.name) return &p;
+    for (std::size_t i = 0; i < c->property_count; ++i)
+      if (property == c->properties[i].name) return &c->properties[i];
   return nullptr;
 }
 
@@ -44,11 +56,11 @@ void RegisterClass(const TClassInfo& info) { Registry()[info.name] = &info; }
 bool ColorFromIdent(const std::string& ident, std::int64_t* color) {
   static const struct {
     const char* name;
-    ws::Color color;
+    gfx::Color color;
   } kColors[] = {
-      {"clBlack", ws::colors::kBlack},     {"clWhite", ws::colors::kWhite},
-      {"clBtnFace", ws::colors::kBtnFace}, {"clBtnText", ws::colors::kBtnText},
-      {"clDefault", ws::colors::kDefault},
+      {"clBlack", gfx::colors::kBlack},     {"clWhite", gfx::colors::kWhite},
+      {"clBtnFace", gfx::colors::kBtnFace}, {"clBtnText", gfx::colors::kBtnText},
+      {"clDefault", gfx::colors::kDefault},
   };
   for (const auto& c : kColors)
     if (ident == c.name) {
@@ -56,4 +68,14 @@ bool ColorFromIdent(const std::string& ident, std::int64_t* color) {
       return true;
     }
   return false;
+}
+
+gfx::Bitmap DecodeBinary(TBinaryKind kind, const std::uint8_t* data, std::size_t size) {
+  switch (kind) {
+    case TBinaryKind::kPicture: return DecodePng(data, size);
+    case TBinaryKind::kGlyph: return DecodeBmp(data, size);
+    case TBinaryKind::kIcon: return DecodeIco(data, size);
+    case TBinaryKind::kNone: break;
+  }
+  throw EInvalidGraphic("not a picture property");
 }

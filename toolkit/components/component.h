@@ -1,7 +1,6 @@
-// Components: named objects that free what they own.
+// Components: named objects that free what they own, and the events they raise.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,4 +29,30 @@ class TComponent {
   std::vector<TComponent*> owned_;  // freed, last first, with the owner
 };
 
-using TNotifyEvent = std::function<void(TComponent* sender)>;
+// An event handler: a method and the object it is called on, as one value.
+class TNotifyEvent {
+ public:
+  TNotifyEvent() = default;
+
+  // TNotifyEvent::Of<&TForm1::FormCreate>(form)
+  template <auto Method, class Object>
+  static TNotifyEvent Of(Object* object) {
+    return TNotifyEvent(object, &Call<Method, Object>);
+  }
+
+  explicit operator bool() const { return code_ != nullptr; }
+  void operator()(TComponent* sender) const { code_(object_, sender); }
+  bool operator==(const TNotifyEvent& o) const { return object_ == o.object_ && code_ == o.code_; }
+  bool operator!=(const TNotifyEvent& o) const { return !(*this == o); }
+
+ private:
+  using Code = void (*)(void* object, TComponent* sender);
+  TNotifyEvent(void* object, Code code) : object_(object), code_(code) {}
+  template <auto Method, class Object>
+  static void Call(void* object, TComponent* sender) {
+    (static_cast<Object*>(object)->*Method)(sender);
+  }
+
+  void* object_ = nullptr;
+  Code code_ = nullptr;
+};

@@ -1,13 +1,13 @@
 // Controls: bounds, parent, and the press-and-release logic of a click.
 #include "toolkit/controls/control.h"
 
-#include "toolkit/forms/form.h"
+#include "toolkit/components/properties.h"
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
 TControl::~TControl() { SetParent(nullptr); }
 
-void TControl::SetParent(TForm* parent) {
+void TControl::SetParent(TControlParent* parent) {
   if (parent_ == parent) return;
   if (parent_) parent_->RemoveControl(this);
   parent_ = parent;
@@ -40,33 +40,17 @@ void TControl::Click() {
 
 namespace {
 
-void SetLeft(TComponent& c, const TPropValue& v) { static_cast<TControl&>(c).Left = int(v.integer); }
-void SetTop(TComponent& c, const TPropValue& v) { static_cast<TControl&>(c).Top = int(v.integer); }
-void SetWidth(TComponent& c, const TPropValue& v) { static_cast<TControl&>(c).Width = int(v.integer); }
-void SetHeight(TComponent& c, const TPropValue& v) {
-  static_cast<TControl&>(c).Height = int(v.integer);
-}
-void SetVisible(TComponent& c, const TPropValue& v) {
-  static_cast<TControl&>(c).Visible = v.integer != 0;
-}
-
-void SetOnClick(TComponent& c, const TPropValue& v) {
-  static_cast<TControl&>(c).OnClick = v.handler;
-}
+constexpr TPropInfo kControlProperties[] = {
+    Prop<&TControl::Left>("Left"),
+    Prop<&TControl::Top>("Top"),
+    Prop<&TControl::Width>("Width"),
+    Prop<&TControl::Height>("Height"),
+    Prop<&TControl::Visible>("Visible"),
+    Prop<&TControl::OnClick>("OnClick"),
+};
 
 }  // namespace
 
-const TClassInfo TControl::kClassInfo{
-    "TControl",
-    nullptr,
-    nullptr,
-    {
-        {"Left", TPropKind::kInteger, SetLeft},
-        {"Top", TPropKind::kInteger, SetTop},
-        {"Width", TPropKind::kInteger, SetWidth},
-        {"Height", TPropKind::kInteger, SetHeight},
-        {"Visible", TPropKind::kBoolean, SetVisible},
-        {"OnClick", TPropKind::kEvent, SetOnClick},
-    }};
+const TClassInfo TControl::kClassInfo{"TControl", nullptr, nullptr, kControlProperties};
 
-const TClassInfo TGraphicControl::kClassInfo{"TGraphicControl", &TControl::kClassInfo, nullptr, {}};
+const TClassInfo TGraphicControl::kClassInfo{"TGraphicControl", &TControl::kClassInfo, nullptr};

@@ -1,11 +1,24 @@
-// Controls: components with bounds on a form. Ours are all graphic: no native window.
+// Controls: components with bounds on a parent. Ours are all graphic: no native window.
 #pragma once
 
 #include "toolkit/components/class_registry.h"
 #include "toolkit/components/component.h"
 #include "toolkit/widgetset/widgetset.h"
 
-class TForm;
+class TControl;
+
+// What a control needs of what it sits on; TForm is one.
+class TControlParent {
+ public:
+  virtual void InvalidateRect(const gfx::Rect& r) = 0;
+  // The font of a child whose ParentFont is on.
+  virtual const gfx::Font& InheritedFont() const = 0;
+  virtual void InsertControl(TControl* c) = 0;  // on top of the others
+  virtual void RemoveControl(TControl* c) = 0;
+
+ protected:
+  ~TControlParent() = default;
+};
 
 class TControl : public TComponent {
  public:
@@ -15,20 +28,20 @@ class TControl : public TComponent {
   static const TClassInfo kClassInfo;
   const TClassInfo& ClassInfo() const override { return kClassInfo; }
 
-  TForm* Parent() const { return parent_; }
-  void SetParent(TForm* parent);
+  TControlParent* Parent() const { return parent_; }
+  void SetParent(TControlParent* parent);
 
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
   TNotifyEvent OnClick;
 
-  ws::Rect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
+  gfx::Rect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
   void Invalidate();
 
-  // Painting in the form's client pixels; the canvas is clipped to the bounds.
+  // Painting in the parent's client pixels; the canvas is clipped to the bounds.
   virtual void Paint(ws::Canvas&) {}
 
-  // Mouse input in the form's client pixels. The form sends MouseDown to the control under
+  // Mouse input in the parent's client pixels. The parent sends MouseDown to the control under
   // the pointer and everything until MouseUp to that control.
   virtual void MouseEnter() {}
   virtual void MouseLeave();
@@ -42,7 +55,7 @@ class TControl : public TComponent {
   bool inside_ = false;   // the pointer is over us (while pressed: tracked through capture)
 
  private:
-  TForm* parent_ = nullptr;
+  TControlParent* parent_ = nullptr;
 };
 
 // A control that the toolkit paints through the canvas.

@@ -3,18 +3,19 @@
 
 #include <algorithm>
 
+#include "toolkit/components/properties.h"
 #include "toolkit/graphics/picture.h"
 
-ws::Rect TImage::DestRect() const {
-  ws::Rect r = PlacePicture(Picture.width, Picture.height, Width, Height, Stretch, Proportional,
+gfx::Rect TImage::DestRect() const {
+  gfx::Rect r = PlacePicture(Picture.width, Picture.height, Width, Height, Stretch, Proportional,
                             Center);
   return {Left + r.left, Top + r.top, Left + r.right, Top + r.bottom};
 }
 
 void TImage::Paint(ws::Canvas& canvas) {
   if (Picture.width == 0 || Picture.height == 0) return;
-  ws::Rect dest = DestRect();
-  ws::Rect shown = dest.Intersect(canvas.Clip());
+  gfx::Rect dest = DestRect();
+  gfx::Rect shown = dest.Intersect(canvas.Clip());
   if (shown.Empty()) return;
   if (dest.Width() == Picture.width && dest.Height() == Picture.height) {
     canvas.DrawBitmap(dest.left, dest.top, Picture);
@@ -26,7 +27,7 @@ void TImage::Paint(ws::Canvas& canvas) {
   const int band_rows = std::max(1, kBandBytes / (shown.Width() * 4));
   for (int top = shown.top; top < shown.bottom; top += band_rows) {
     int bottom = std::min(shown.bottom, top + band_rows);
-    ws::Rect part{shown.left - dest.left, top - dest.top, shown.right - dest.left,
+    gfx::Rect part{shown.left - dest.left, top - dest.top, shown.right - dest.left,
                   bottom - dest.top};
     canvas.DrawBitmap(shown.left, top,
                       ScaleBitmapPart(Picture, dest.Width(), dest.Height(), part));
@@ -35,24 +36,14 @@ void TImage::Paint(ws::Canvas& canvas) {
 
 namespace {
 
-TImage& Image(TComponent& c) { return static_cast<TImage&>(c); }
-void SetStretch(TComponent& c, const TPropValue& v) { Image(c).Stretch = v.integer != 0; }
-void SetProportional(TComponent& c, const TPropValue& v) { Image(c).Proportional = v.integer != 0; }
-void SetCenter(TComponent& c, const TPropValue& v) { Image(c).Center = v.integer != 0; }
-void SetPicture(TComponent& c, const TPropValue& v) {
-  Image(c).Picture = DecodePng(v.bytes.data(), v.bytes.size());
-}
-TComponent* Create(TComponent* owner) { return new TImage(owner); }
+constexpr TPropInfo kImageProperties[] = {
+    Prop<&TImage::Stretch>("Stretch"),
+    Prop<&TImage::Proportional>("Proportional"),
+    Prop<&TImage::Center>("Center"),
+    BinaryProp<TBinaryKind::kPicture, &TImage::Picture>("Picture.Data"),
+};
 
 }  // namespace
 
-const TClassInfo TImage::kClassInfo{
-    "TImage",
-    &TGraphicControl::kClassInfo,
-    Create,
-    {
-        {"Stretch", TPropKind::kBoolean, SetStretch},
-        {"Proportional", TPropKind::kBoolean, SetProportional},
-        {"Center", TPropKind::kBoolean, SetCenter},
-        {"Picture.Data", TPropKind::kBinary, SetPicture, {}, TBinaryKind::kPicture},
-    }};
+const TClassInfo TImage::kClassInfo{"TImage", &TGraphicControl::kClassInfo,
+                                    CreateComponent<TImage>, kImageProperties};

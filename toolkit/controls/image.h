@@ -10,9 +10,9 @@ class TImage : public TGraphicControl {
   const TClassInfo& ClassInfo() const override { return kClassInfo; }
 
   bool Stretch = false, Proportional = false, Center = false;
-  ws::Bitmap Picture;  // decoded once, from the stream's picture data
+  gfx::Bitmap Picture;  // decoded once, from the stream's picture data
 
   // Where the picture goes, in the form's client pixels.
-  ws::Rect DestRect() const;
+  gfx::Rect DestRect() const;
   void Paint(ws::Canvas& canvas) override;
 };

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "toolkit/forms/form.h"
-#include "toolkit/graphics/picture.h"
+#include "toolkit/components/properties.h"
 
 ws::ButtonLook TSpeedButton::Look() const {
   if (pressed_) return inside_ ? ws::ButtonLook::kPressed : ws::ButtonLook::kNormal;
@@ -46,7 +45,7 @@ void TSpeedButton::MouseUp(int x, int y) {
   ChangedLook(before);
 }
 
-const ws::Bitmap& TSpeedButton::UpGlyph() {
+const gfx::Bitmap& TSpeedButton::UpGlyph() {
   if (NumGlyphs <= 1 || Glyph.width < NumGlyphs) return Glyph;
   int w = Glyph.width / NumGlyphs;
   if (up_glyph_.width != w) {
@@ -61,15 +60,15 @@ const ws::Bitmap& TSpeedButton::UpGlyph() {
 }
 
 void TSpeedButton::Paint(ws::Canvas& canvas) {
-  ws::Rect r = BoundsRect();
+  gfx::Rect r = BoundsRect();
   ws::ButtonLook look = Look();
   if (!Flat || look != ws::ButtonLook::kNormal)
     canvas.DrawButtonFace(r, look);
   else if (!Transparent)
-    canvas.FillRect(r, ws::colors::kBtnFace);
+    canvas.FillRect(r, gfx::colors::kBtnFace);
 
-  const ws::Font& font = ParentFont && Parent() ? Parent()->Font : Font;
-  const ws::Bitmap& glyph = UpGlyph();
+  const gfx::Font& font = ParentFont && Parent() ? Parent()->InheritedFont() : Font;
+  const gfx::Bitmap& glyph = UpGlyph();
   int gw = glyph.width, gh = glyph.height;
   int tw = Caption.empty() ? 0 : canvas.TextWidth(Caption, font);
   int th = Caption.empty() ? 0 : canvas.TextHeight(font);
@@ -104,52 +103,25 @@ void TSpeedButton::Paint(ws::Canvas& canvas) {
 
 namespace {
 
-TSpeedButton& Button(TComponent& c) { return static_cast<TSpeedButton&>(c); }
-void SetCaption(TComponent& c, const TPropValue& v) { Button(c).Caption = v.text; }
-void SetFontName(TComponent& c, const TPropValue& v) {
-  Button(c).Font.name = v.text;
-  Button(c).ParentFont = false;
-}
-void SetFontHeight(TComponent& c, const TPropValue& v) {
-  Button(c).Font.height = int(v.integer);
-  Button(c).ParentFont = false;
-}
-void SetFontColor(TComponent& c, const TPropValue& v) {
-  Button(c).Font.color = ws::Color(v.integer);
-  Button(c).ParentFont = false;
-}
-void SetParentFont(TComponent& c, const TPropValue& v) { Button(c).ParentFont = v.integer != 0; }
-void SetGlyph(TComponent& c, const TPropValue& v) {
-  Button(c).Glyph = DecodeBmp(v.bytes.data(), v.bytes.size());
-}
-void SetNumGlyphs(TComponent& c, const TPropValue& v) { Button(c).NumGlyphs = int(v.integer); }
-void SetTransparent(TComponent& c, const TPropValue& v) { Button(c).Transparent = v.integer != 0; }
-void SetFlat(TComponent& c, const TPropValue& v) { Button(c).Flat = v.integer != 0; }
-void SetLayout(TComponent& c, const TPropValue& v) {
-  Button(c).Layout = TButtonLayout(v.integer);
-}
-void SetMargin(TComponent& c, const TPropValue& v) { Button(c).Margin = int(v.integer); }
-void SetSpacing(TComponent& c, const TPropValue& v) { Button(c).Spacing = int(v.integer); }
-TComponent* Create(TComponent* owner) { return new TSpeedButton(owner); }
+// A font of its own, as the class library does it: setting any part of it turns ParentFont off.
+void OwnFont(TComponent& c) { static_cast<TSpeedButton&>(c).ParentFont = false; }
+
+constexpr TPropInfo kSpeedButtonProperties[] = {
+    Prop<&TSpeedButton::Caption>("Caption"),
+    Prop<&TSpeedButton::Font, &gfx::Font::name>("Font.Name", OwnFont),
+    Prop<&TSpeedButton::Font, &gfx::Font::height>("Font.Height", OwnFont),
+    Prop<&TSpeedButton::Font, &gfx::Font::color>("Font.Color", OwnFont),
+    Prop<&TSpeedButton::ParentFont>("ParentFont"),
+    BinaryProp<TBinaryKind::kGlyph, &TSpeedButton::Glyph>("Glyph.Data"),
+    Prop<&TSpeedButton::NumGlyphs>("NumGlyphs"),
+    Prop<&TSpeedButton::Transparent>("Transparent"),
+    Prop<&TSpeedButton::Flat>("Flat"),
+    Prop<&TSpeedButton::Layout>("Layout"),
+    Prop<&TSpeedButton::Margin>("Margin"),
+    Prop<&TSpeedButton::Spacing>("Spacing"),
+};
 
 }  // namespace
 
-const TClassInfo TSpeedButton::kClassInfo{
-    "TSpeedButton",
-    &TGraphicControl::kClassInfo,
-    Create,
-    {
-        {"Caption", TPropKind::kString, SetCaption},
-        {"Font.Name", TPropKind::kString, SetFontName},
-        {"Font.Height", TPropKind::kInteger, SetFontHeight},
-        {"Font.Color", TPropKind::kColor, SetFontColor},
-        {"ParentFont", TPropKind::kBoolean, SetParentFont},
-        {"Glyph.Data", TPropKind::kBinary, SetGlyph, {}, TBinaryKind::kGlyph},
-        {"NumGlyphs", TPropKind::kInteger, SetNumGlyphs},
-        {"Transparent", TPropKind::kBoolean, SetTransparent},
-        {"Flat", TPropKind::kBoolean, SetFlat},
-        {"Layout", TPropKind::kIdent, SetLayout,
-         {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"}},
-        {"Margin", TPropKind::kInteger, SetMargin},
-        {"Spacing", TPropKind::kInteger, SetSpacing},
-    }};
+const TClassInfo TSpeedButton::kClassInfo{"TSpeedButton", &TGraphicControl::kClassInfo,
+                                          CreateComponent<TSpeedButton>, kSpeedButtonProperties};

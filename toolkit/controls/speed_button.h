@@ -3,9 +3,10 @@
 
 #include <string>
 
+#include "toolkit/components/named_enum.h"
 #include "toolkit/controls/control.h"
 
-enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+NAMED_ENUM(TButtonLayout, blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom);
 
 class TSpeedButton : public TGraphicControl {
  public:
@@ -14,9 +15,9 @@ class TSpeedButton : public TGraphicControl {
   const TClassInfo& ClassInfo() const override { return kClassInfo; }
 
   std::string Caption;
-  ws::Font Font{"default", 0, ws::colors::kDefault};
+  gfx::Font Font{"default", 0, gfx::colors::kDefault};
   bool ParentFont = true;
-  ws::Bitmap Glyph;  // all NumGlyphs images side by side
+  gfx::Bitmap Glyph;  // all NumGlyphs images side by side
   int NumGlyphs = 1;
   bool Transparent = false, Flat = false;
   TButtonLayout Layout = TButtonLayout::blGlyphLeft;
@@ -34,6 +35,6 @@ class TSpeedButton : public TGraphicControl {
 
  private:
   void ChangedLook(ws::ButtonLook before);
-  const ws::Bitmap& UpGlyph();
-  ws::Bitmap up_glyph_;  // the first of NumGlyphs images
+  const gfx::Bitmap& UpGlyph();
+  gfx::Bitmap up_glyph_;  // the first of NumGlyphs images
 };

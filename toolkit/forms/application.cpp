@@ -18,6 +18,22 @@ void TApplication::Initialize() {
   initialized_ = true;
 }
 
+void TApplication::AddForm(TForm& form) {
+  if (!main_form_) {
+    main_form_ = &form;
+    form.SetCloseHandler(TNotifyEvent::Of<&TApplication::MainFormClosed>(this));
+  }
+  form.ReadFromResource();
+  try {
+    form.DoCreate();
+  } catch (const std::exception& e) {
+    HandleException(e);
+  }
+}
+
+// Closing the main form ends the application.
+void TApplication::MainFormClosed(TComponent*) { Terminate(); }
+
 void TApplication::Run() { ws::RunLoop(); }
 
 void TApplication::Terminate() { ws::QuitLoop(); }
@@ -44,4 +60,4 @@ TApplication& Application() {
   return application;
 }
 
-const TClassInfo TApplication::kClassInfo{"TApplication", nullptr, nullptr, {}};
+const TClassInfo TApplication::kClassInfo{"TApplication", nullptr, nullptr};

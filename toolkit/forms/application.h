@@ -26,13 +26,14 @@ class TApplication : public TComponent {
   bool HasIcon() const { return has_icon_; }
 
   // Creates a form owned by the application and stores it in ref before it is read, as the
-  // handlers may use it; the first form created is the main form.
+  // handlers may use it; the first form created is the main form. Reading the form's stream may
+  // raise; its create event runs under the creation guard: an exception escaping it goes to
+  // HandleException, and creation carries on.
   template <class Form>
   void CreateForm(Form*& ref) {
     Form* form = new Form(this);
     ref = form;
-    if (!main_form_) main_form_ = form;
-    form->InitFromResource();
+    AddForm(*form);
   }
   TForm* MainForm() const { return main_form_; }
 
@@ -43,6 +44,9 @@ class TApplication : public TComponent {
   void HandleException(const std::exception& e);
 
  private:
+  void AddForm(TForm& form);
+  void MainFormClosed(TComponent* sender);
+
   std::string title_;
   bool initialized_ = false;
   bool has_icon_ = false;

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
+#include "toolkit/components/properties.h"
 #include "toolkit/components/resources.h"
-#include "toolkit/controls/control.h"
-#include "toolkit/forms/application.h"
 #include "toolkit/forms/form_reader.h"
 #include "toolkit/graphics/picture.h"
 
@@ -22,19 +21,16 @@ const TFormBindings& TForm::Bindings() const {
   return none;
 }
 
-void TForm::InitFromResource() {
+void TForm::ReadFromResource() {
   TResource stream;
   const char* class_name = ClassInfo().name;
   if (!FindResource(class_name, kFormDataResourceType, &stream))
     throw EReadError(std::string(class_name) + ": no form resource");
   ReadForm(*this, stream.data, stream.size);
-  if (OnCreate) {
-    try {
-      OnCreate(this);
-    } catch (const std::exception& e) {
-      Application().HandleException(e);
-    }
-  }
+}
+
+void TForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
 }
 
 void TForm::Show() {
@@ -43,40 +39,39 @@ void TForm::Show() {
     wspec.caption = Caption;
     wspec.client_width = ClientWidth;
     wspec.client_height = ClientHeight;
-    wspec.sizeable = BorderStyle == TFormBorderStyle::bsSizeable ||
-                    BorderStyle == TFormBorderStyle::bsSizeToolWin;
-    wspec.system_menu = (BorderIcons & biSystemMenu) != 0;
-    wspec.minimize_box = (BorderIcons & biMinimize) != 0;
-    wspec.maximize_box = (BorderIcons & biMaximize) != 0 && wspec.sizeable;
+    wspec.system_menu = BorderIcons.Contains(TBorderIcon::biSystemMenu);
+    wspec.minimize_box = BorderIcons.Contains(TBorderIcon::biMinimize);
     wspec.centred = Position == TPosition::poScreenCenter ||
                     Position == TPosition::poDesktopCenter ||
                     Position == TPosition::poMainFormCenter;
     wspec.background = Color;
+    gfx::Bitmap big_icon, small_icon;
     if (Icon.width) {
       // At the standard icon sizes (the program declares no DPI awareness): sharper than a
       // shrink at draw time, and a 256-pixel window icon costs the system megabytes.
-      big_icon_ = ScaleBitmap(Icon, 32, 32);
-      small_icon_ = ScaleBitmap(Icon, 16, 16);
-      wspec.icon = &big_icon_;
-      wspec.small_icon = &small_icon_;
+      big_icon = ScaleBitmap(Icon, 32, 32);
+      small_icon = ScaleBitmap(Icon, 16, 16);
+      wspec.icon = &big_icon;
+      wspec.small_icon = &small_icon;
     }
     window_ = ws::CreateWindow(wspec, this);
+    Icon = gfx::Bitmap();  // the window has made its own
   }
   ws::ShowWindow(window_);
 }
 
-void TForm::InvalidateRect(const ws::Rect& r) {
+void TForm::InvalidateRect(const gfx::Rect& r) {
   if (window_) ws::Invalidate(window_, r);
 }
 
-void TForm::Paint(ws::Canvas& canvas, const ws::Rect& dirty) {
-  ws::Rect client{0, 0, ClientWidth, ClientHeight};
-  ws::Rect area = dirty.Intersect(client);
+void TForm::Paint(ws::Canvas& canvas, const gfx::Rect& dirty) {
+  gfx::Rect client{0, 0, ClientWidth, ClientHeight};
+  gfx::Rect area = dirty.Intersect(client);
   canvas.SetClip(area);
   canvas.FillRect(area, Color);
   for (TControl* c : controls_) {
     if (!c->Visible) continue;
-    ws::Rect clip = area.Intersect(c->BoundsRect());
+    gfx::Rect clip = area.Intersect(c->BoundsRect());
     if (clip.Empty()) continue;
     canvas.SetClip(clip);
     c->Paint(canvas);
@@ -138,74 +133,37 @@ void TForm::MouseLeave() {
   if (target) target->MouseLeave();
 }
 
-// Closing the main form ends the application; this program has no other form.
 void TForm::CloseRequested() {
-  if (Application().MainForm() == this) Application().Terminate();
+  if (close_handler_) close_handler_(this);
 }
 
 namespace {
 
-TForm& Form(TComponent& c) { return static_cast<TForm&>(c); }
-void SetLeft(TComponent& c, const TPropValue& v) { Form(c).DesignLeft = int(v.integer); }
-void SetTop(TComponent& c, const TPropValue& v) { Form(c).DesignTop = int(v.integer); }
-void SetCaption(TComponent& c, const TPropValue& v) { Form(c).Caption = v.text; }
-void SetClientWidth(TComponent& c, const TPropValue& v) { Form(c).ClientWidth = int(v.integer); }
-void SetClientHeight(TComponent& c, const TPropValue& v) { Form(c).ClientHeight = int(v.integer); }
-void SetBorderStyle(TComponent& c, const TPropValue& v) {
-  Form(c).BorderStyle = TFormBorderStyle(v.integer);
-}
-void SetBorderIcons(TComponent& c, const TPropValue& v) { Form(c).BorderIcons = int(v.integer); }
-void SetPosition(TComponent& c, const TPropValue& v) { Form(c).Position = TPosition(v.integer); }
-void SetColor(TComponent& c, const TPropValue& v) { Form(c).Color = ws::Color(v.integer); }
-void SetFontColor(TComponent& c, const TPropValue& v) { Form(c).Font.color = ws::Color(v.integer); }
-void SetFontHeight(TComponent& c, const TPropValue& v) { Form(c).Font.height = int(v.integer); }
-void SetFontName(TComponent& c, const TPropValue& v) { Form(c).Font.name = v.text; }
-void SetAutoScroll(TComponent& c, const TPropValue& v) { Form(c).AutoScroll = v.integer != 0; }
-void SetHorzRange(TComponent& c, const TPropValue& v) { Form(c).HorzScrollBar.Range = int(v.integer); }
-void SetHorzPage(TComponent& c, const TPropValue& v) { Form(c).HorzScrollBar.Page = int(v.integer); }
-void SetHorzVisible(TComponent& c, const TPropValue& v) {
-  Form(c).HorzScrollBar.Visible = v.integer != 0;
-}
-void SetVertRange(TComponent& c, const TPropValue& v) { Form(c).VertScrollBar.Range = int(v.integer); }
-void SetVertPage(TComponent& c, const TPropValue& v) { Form(c).VertScrollBar.Page = int(v.integer); }
-void SetVertVisible(TComponent& c, const TPropValue& v) {
-  Form(c).VertScrollBar.Visible = v.integer != 0;
-}
-void SetIcon(TComponent& c, const TPropValue& v) {
-  Form(c).Icon = DecodeIco(v.bytes.data(), v.bytes.size());
-}
-void SetOnCreate(TComponent& c, const TPropValue& v) { Form(c).OnCreate = v.handler; }
+constexpr TPropInfo kFormProperties[] = {
+    Prop<&TForm::DesignLeft>("Left"),
+    Prop<&TForm::DesignTop>("Top"),
+    Prop<&TForm::Caption>("Caption"),
+    Prop<&TForm::ClientWidth>("ClientWidth"),
+    Prop<&TForm::ClientHeight>("ClientHeight"),
+    Prop<&TForm::BorderStyle>("BorderStyle"),
+    Prop<&TForm::BorderIcons>("BorderIcons"),
+    Prop<&TForm::Position>("Position"),
+    Prop<&TForm::Color>("Color"),
+    Prop<&TForm::Font, &gfx::Font::color>("Font.Color"),
+    Prop<&TForm::Font, &gfx::Font::height>("Font.Height"),
+    Prop<&TForm::Font, &gfx::Font::name>("Font.Name"),
+    Prop<&TForm::AutoScroll>("AutoScroll"),
+    Prop<&TForm::HorzScrollBar, &TControlScrollBar::Range>("HorzScrollBar.Range"),
+    Prop<&TForm::HorzScrollBar, &TControlScrollBar::Page>("HorzScrollBar.Page"),
+    Prop<&TForm::HorzScrollBar, &TControlScrollBar::Visible>("HorzScrollBar.Visible"),
+    Prop<&TForm::VertScrollBar, &TControlScrollBar::Range>("VertScrollBar.Range"),
+    Prop<&TForm::VertScrollBar, &TControlScrollBar::Page>("VertScrollBar.Page"),
+    Prop<&TForm::VertScrollBar, &TControlScrollBar::Visible>("VertScrollBar.Visible"),
+    BinaryProp<TBinaryKind::kIcon, &TForm::Icon>("Icon.Data"),
+    Prop<&TForm::OnCreate>("OnCreate"),
+};
 
 }  // namespace
 
-const TClassInfo TForm::kClassInfo{
-    "TForm",
-    nullptr,
-    nullptr,  // forms are created by the application, never by a stream
-    {
-        {"Left", TPropKind::kInteger, SetLeft},
-        {"Top", TPropKind::kInteger, SetTop},
-        {"Caption", TPropKind::kString, SetCaption},
-        {"ClientWidth", TPropKind::kInteger, SetClientWidth},
-        {"ClientHeight", TPropKind::kInteger, SetClientHeight},
-        {"BorderStyle", TPropKind::kIdent, SetBorderStyle,
-         {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}},
-        {"BorderIcons", TPropKind::kSet, SetBorderIcons,
-         {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}},
-        {"Position", TPropKind::kIdent, SetPosition,
-         {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-          "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}},
-        {"Color", TPropKind::kColor, SetColor},
-        {"Font.Color", TPropKind::kColor, SetFontColor},
-        {"Font.Height", TPropKind::kInteger, SetFontHeight},
-        {"Font.Name", TPropKind::kString, SetFontName},
-        {"AutoScroll", TPropKind::kBoolean, SetAutoScroll},
-        {"HorzScrollBar.Range", TPropKind::kInteger, SetHorzRange},
-        {"HorzScrollBar.Page", TPropKind::kInteger, SetHorzPage},
-        {"HorzScrollBar.Visible", TPropKind::kBoolean, SetHorzVisible},
-        {"VertScrollBar.Range", TPropKind::kInteger, SetVertRange},
-        {"VertScrollBar.Page", TPropKind::kInteger, SetVertPage},
-        {"VertScrollBar.Visible", TPropKind::kBoolean, SetVertVisible},
-        {"Icon.Data", TPropKind::kBinary, SetIcon, {}, TBinaryKind::kIcon},
-        {"OnCreate", TPropKind::kEvent, SetOnCreate},
-    }};
+// Forms are created by the application, never by a stream.
+const TClassInfo TForm::kClassInfo{"TForm", nullptr, nullptr, kFormProperties};

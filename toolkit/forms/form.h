@@ -2,22 +2,21 @@
 // controls.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "toolkit/components/class_registry.h"
 #include "toolkit/components/component.h"
+#include "toolkit/components/named_enum.h"
+#include "toolkit/controls/control.h"
 #include "toolkit/widgetset/widgetset.h"
 
-class TControl;
-
-enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-enum class TPosition {
-  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-  poMainFormCenter, poOwnerFormCenter
-};
+NAMED_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin);
+NAMED_ENUM(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp);
+using TBorderIcons = TSet<TBorderIcon>;
+NAMED_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+           poDesktopCenter, poMainFormCenter, poOwnerFormCenter);
 
 struct TControlScrollBar {
   int Range = 0, Page = 0;
@@ -26,21 +25,24 @@ struct TControlScrollBar {
 
 class TForm;
 
-// A derived form's fields and handlers, by the names its stream uses.
+// A derived form's fields and handlers, by the names its stream uses. The window-description
+// compiler writes a form class's table from its description (see FormField, FormMethod).
 struct TFormField {
   const char* name;
-  std::function<bool(TForm& form, TComponent* child)> bind;  // false: child of the wrong class
+  bool (*bind)(TForm& form, TComponent* child);  // false: the child is of another class
 };
 struct TFormMethod {
   const char* name;
-  std::function<TNotifyEvent(TForm& form)> bind;
+  TNotifyEvent (*bind)(TForm& form);
 };
 struct TFormBindings {
-  std::vector<TFormField> fields;
-  std::vector<TFormMethod> methods;
+  const TFormField* fields = nullptr;
+  std::size_t field_count = 0;
+  const TFormMethod* methods = nullptr;
+  std::size_t method_count = 0;
 };
 
-class TForm : public TComponent, private ws::WindowEvents {
+class TForm : public TComponent, public TControlParent, private ws::WindowEvents {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
@@ -49,33 +51,40 @@ class TForm : public TComponent, private ws::WindowEvents {
   const TClassInfo& ClassInfo() const override { return kClassInfo; }
   virtual const TFormBindings& Bindings() const;
 
-  // Reads the stream registered under the class's name, then fires OnCreate under the
-  // creation guard: an exception escaping it goes to the application's handler.
-  void InitFromResource();
+  // Reads the stream registered under the class's name: properties, controls, bindings.
+  // Raises EReadError naming what is wrong.
+  void ReadFromResource();
+  // Fires OnCreate. The application calls it under its creation guard.
+  void DoCreate();
+  // Called when the user closes the window; the form itself stays until it is freed.
+  void SetCloseHandler(TNotifyEvent handler) { close_handler_ = handler; }
 
   std::string Caption;
   int DesignLeft = 0, DesignTop = 0;  // stored; the window is placed by Position
   int ClientWidth = 0, ClientHeight = 0;
-  TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;
-  int BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;  // stored: windows are fixed-size
+  // biSystemMenu and biMinimize; a fixed-size window offers no maximise.
+  TBorderIcons BorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
+                           TBorderIcon::biMaximize};
   TPosition Position = TPosition::poDesigned;
-  ws::Color Color = ws::colors::kBtnFace;
-  ws::Font Font{"default", 0, ws::colors::kDefault};
+  gfx::Color Color = gfx::colors::kBtnFace;
+  gfx::Font Font{"default", 0, gfx::colors::kDefault};
   // Stored only: our windows never scroll (a fixed border turns automatic scrolling off, and
   // controls beyond the client area are clipped).
   bool AutoScroll = false;
   TControlScrollBar HorzScrollBar, VertScrollBar;
-  ws::Bitmap Icon;
+  gfx::Bitmap Icon;  // let go once the window has its own copies
   TNotifyEvent OnCreate;
 
   void Show();
-  void InvalidateRect(const ws::Rect& r);
-  void Paint(ws::Canvas& canvas, const ws::Rect& dirty) override;
+  void Paint(ws::Canvas& canvas, const gfx::Rect& dirty) override;
 
-  // Controls in creation order, which is the painting order.
+  // The controls' parent. Controls in creation order, which is the painting order.
+  void InvalidateRect(const gfx::Rect& r) override;
+  const gfx::Font& InheritedFont() const override { return Font; }
+  void InsertControl(TControl* c) override;
+  void RemoveControl(TControl* c) override;
   const std::vector<TControl*>& Controls() const { return controls_; }
-  void InsertControl(TControl* c);
-  void RemoveControl(TControl* c);
 
   // Input as the widget set delivers it; public so that tests can drive a form.
   void MouseDown(int x, int y) override;
@@ -93,24 +102,63 @@ class TForm : public TComponent, private ws::WindowEvents {
   TControl* hover_ = nullptr;
   bool button_held_ = false;  // between MouseDown and MouseUp, on a control or not
   ws::Window* window_ = nullptr;
-  ws::Bitmap big_icon_, small_icon_;
+  TNotifyEvent close_handler_;
 };
 
-// Binds a field of a derived form: FormField("Image7", &TForm1::Image7).
+namespace form_bindings {
+
+template <class>
+constexpr bool kNotAMember = false;
+
+template <class M>
+struct FieldMember {
+  static_assert(kNotAMember<M>, "a bound field is a pointer member of a form: TImage* Image7");
+};
 template <class Form, class Child>
-TFormField FormField(const char* name, Child* Form::*member) {
-  return {name, [member](TForm& form, TComponent* child) {
-            Child* typed = dynamic_cast<Child*>(child);
-            if (typed) static_cast<Form&>(form).*member = typed;
-            return typed != nullptr;
-          }};
+struct FieldMember<Child* Form::*> {
+  using FormClass = Form;
+  using ChildClass = Child;
+};
+
+template <class M>
+struct MethodMember {
+  static_assert(kNotAMember<M>, "a handler is a method void Name(TComponent* sender)");
+};
+template <class Form>
+struct MethodMember<void (Form::*)(TComponent*)> {
+  using FormClass = Form;
+};
+
+template <auto Member>
+bool BindField(TForm& form, TComponent* child) {
+  using Types = FieldMember<decltype(Member)>;
+  using Child = typename Types::ChildClass;
+  if (!child->ClassInfo().InheritsFrom(Child::kClassInfo)) return false;
+  static_cast<typename Types::FormClass&>(form).*Member = static_cast<Child*>(child);
+  return true;
 }
 
-// Binds a handler of a derived form: FormMethod("FormCreate", &TForm1::FormCreate).
-template <class Form>
-TFormMethod FormMethod(const char* name, void (Form::*method)(TComponent*)) {
-  return {name, [method](TForm& form) -> TNotifyEvent {
-            Form* target = static_cast<Form*>(&form);
-            return [target, method](TComponent* sender) { (target->*method)(sender); };
-          }};
+template <auto Method>
+TNotifyEvent BindMethod(TForm& form) {
+  using Form = typename MethodMember<decltype(Method)>::FormClass;
+  return TNotifyEvent::Of<Method>(&static_cast<Form&>(form));
+}
+
+}  // namespace form_bindings
+
+// The row binding a child of class Declared to a field: FormField<&TForm1::Image7, TImage>(...).
+template <auto Member, class Declared>
+constexpr TFormField FormField(const char* name) {
+  using Child = typename form_bindings::FieldMember<decltype(Member)>::ChildClass;
+  static_assert(std::is_base_of_v<TForm, typename form_bindings::FieldMember<decltype(Member)>::FormClass>,
+                "a bound field is a member of a form class");
+  static_assert(std::is_base_of_v<Child, Declared>,
+                "the field's class is not the class the description gives the component");
+  return {name, &form_bindings::BindField<Member>};
+}
+
+// The row binding a handler name to a method: FormMethod<&TForm1::FormCreate>("FormCreate").
+template <auto Method>
+constexpr TFormMethod FormMethod(const char* name) {
+  return {name, &form_bindings::BindMethod<Method>};
 }

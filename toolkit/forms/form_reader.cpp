@@ -74,7 +74,7 @@ class Reader {
     if (!info || !info->create) Fail("unknown class");
     TComponent* child = info->create(&form_);  // owned by the form from here on
     child->SetName(name);
-    if (auto* control = dynamic_cast<TControl*>(child)) control->SetParent(&form_);
+    if (info->InheritsFrom(TControl::kClassInfo)) static_cast<TControl*>(child)->SetParent(&form_);
     BindField(*child);
     ReadProperties(*child);
     if (Peek() != 0) Fail("a " + class_name + " holds no components");
@@ -83,7 +83,9 @@ class Reader {
   }
 
   void BindField(TComponent& child) {
-    for (const TFormField& f : form_.Bindings().fields) {
+    const TFormBindings& bindings = form_.Bindings();
+    for (std::size_t i = 0; i < bindings.field_count; ++i) {
+      const TFormField& f = bindings.fields[i];
       if (child.Name() != f.name) continue;
       if (!f.bind(form_, &child))
         Fail(std::string("field \"") + f.name + "\" of " + form_.ClassInfo().name +
@@ -101,11 +103,8 @@ class Reader {
       const TPropInfo* prop = target.ClassInfo().FindProperty(name);
       if (!prop) Fail("unknown property");
       TPropValue value = ReadValue(*prop);
-      try {
-        prop->set(target, value);
-      } catch (const EInvalidGraphic& e) {
-        Fail(e.what());
-      }
+      prop->assign(target, value);
+      if (prop->after) prop->after(target);
       where_ = object_where;
     }
     ++p_;
@@ -126,9 +125,9 @@ class Reader {
   }
 
   std::size_t IdentIndex(const TPropInfo& prop, const std::string& ident) const {
-    for (std::size_t i = 0; i < prop.idents.size(); ++i)
-      if (ident == prop.idents[i]) return i;
-    Fail("unknown value \"" + ident + "\"");
+    int i = prop.idents.IndexOf(ident);
+    if (i < 0) Fail("unknown value \"" + ident + "\"");
+    return std::size_t(i);
   }
 
   TPropValue ReadValue(const TPropInfo& prop) {
@@ -152,8 +151,7 @@ class Reader {
         break;
       case TPropKind::kIdent:
         if (tag != Tag::kIdent) WrongType("an identifier", tag);
-        v.text = ShortString();
-        v.integer = std::int64_t(IdentIndex(prop, v.text));
+        v.integer = std::int64_t(IdentIndex(prop, ShortString()));
         break;
       case TPropKind::kSet:
         if (tag != Tag::kSet) WrongType("a set", tag);
@@ -162,48 +160,50 @@ class Reader {
         break;
       case TPropKind::kColor:
         if (tag == Tag::kIdent) {
-          v.text = ShortString();
-          if (!ColorFromIdent(v.text, &v.integer)) Fail("unknown colour \"" + v.text + "\"");
+          std::string name = ShortString();
+          if (!ColorFromIdent(name, &v.integer)) Fail("unknown colour \"" + name + "\"");
         } else {
           v.integer = Integer(tag);
         }
         break;
       case TPropKind::kEvent:
         if (tag != Tag::kIdent) WrongType("a handler name", tag);
-        v.text = ShortString();
-        v.handler = FindHandler(v.text);
+        v.handler = FindHandler(ShortString());
         break;
       case TPropKind::kBinary:
         if (tag != Tag::kBinary) WrongType("binary data", tag);
-        v.bytes = BinaryPayload(prop.binary, Le(4));
+        v.bitmap = BinaryPayload(prop.binary, Le(4));
         break;
     }
     return v;
   }
 
   TNotifyEvent FindHandler(const std::string& name) const {
-    for (const TFormMethod& m : form_.Bindings().methods)
-      if (name == m.name) return m.bind(form_);
+    const TFormBindings& bindings = form_.Bindings();
+    for (std::size_t i = 0; i < bindings.method_count; ++i)
+      if (name == bindings.methods[i].name) return bindings.methods[i].bind(form_);
     Fail("unknown handler \"" + name + "\" (not a method of " + form_.ClassInfo().name + ")");
   }
 
   // The file inside a binary property: a picture names its graphic class first; pictures,
-  // glyphs and icons then give the file's length.
-  std::vector<std::uint8_t> BinaryPayload(TBinaryKind kind, std::uint64_t length) {
+  // glyphs and icons then give the file's length. Decoded here, so a bad file is named.
+  gfx::Bitmap BinaryPayload(TBinaryKind kind, std::uint64_t length) {
     const std::uint8_t* end_of_value = Take(length) + length;
     p_ = end_of_value - length;
     if (kind == TBinaryKind::kPicture) {
       std::string graphic = ShortString();
       if (graphic != kPngPictureClass) Fail("unknown graphic class \"" + graphic + "\"");
     }
-    if (kind != TBinaryKind::kNone) {
-      std::uint64_t file_length = Le(4);
-      if (file_length != std::uint64_t(end_of_value - p_))
-        Fail("file length " + std::to_string(file_length) + " does not match the data");
-    }
-    std::vector<std::uint8_t> bytes(p_, end_of_value);
+    std::uint64_t file_length = Le(4);
+    if (file_length != std::uint64_t(end_of_value - p_))
+      Fail("file length " + std::to_string(file_length) + " does not match the data");
+    const std::uint8_t* file = p_;
     p_ = end_of_value;
-    return bytes;
+    try {
+      return DecodeBinary(kind, file, std::size_t(file_length));
+    } catch (const EInvalidGraphic& e) {
+      Fail(e.what());
+    }
   }
 
   TForm& form_;

@@ -45,7 +45,7 @@ void CheckPngChunks(const std::uint8_t* data, std::size_t size) {
 
 // A 32-bit DIB (BITMAPINFOHEADER or later) without the file header, as BMP files and icon
 // entries hold it. An icon entry's height counts the AND mask too; pass its real height.
-ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixel_offset,
+gfx::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pixel_offset,
                      int icon_height, const char* what) {
   if (size < 40) throw EInvalidGraphic(std::string(what) + ": header truncated");
   std::uint32_t header_size = Le32(data);
@@ -83,7 +83,7 @@ ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pix
   std::size_t row_bytes = std::size_t(width) * 4;
   if (pixel_offset > size || (size - pixel_offset) / row_bytes < std::size_t(height))
     throw EInvalidGraphic(std::string(what) + ": pixel data truncated");
-  ws::Bitmap b;
+  gfx::Bitmap b;
   b.width = width;
   b.height = int(height);
   b.rgba.resize(row_bytes * height);
@@ -110,7 +110,7 @@ ws::Bitmap DecodeDib(const std::uint8_t* data, std::size_t size, std::size_t pix
 
 }  // namespace
 
-ws::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
+gfx::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   if (!IsPng(data, size)) throw EInvalidGraphic("PNG: bad signature");
   if (size > 0x7FFFFFFF) throw EInvalidGraphic("PNG: too large");
   CheckPngChunks(data, size);
@@ -122,7 +122,7 @@ ws::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(data, int(size), &w, &h, &channels, 4), stbi_image_free);
   if (!pixels) throw EInvalidGraphic(std::string("PNG: ") + stbi_failure_reason());
-  ws::Bitmap b;
+  gfx::Bitmap b;
   b.width = w;
   b.height = h;
   b.has_alpha = channels == 2 || channels == 4;
@@ -130,14 +130,14 @@ ws::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   return b;
 }
 
-ws::Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
+gfx::Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   if (size < 14 || data[0] != 'B' || data[1] != 'M') throw EInvalidGraphic("BMP: bad signature");
   std::uint32_t pixel_offset = Le32(data + 10);
   if (pixel_offset < 14 + 40) throw EInvalidGraphic("BMP: bad pixel data offset");
   return DecodeDib(data + 14, size - 14, pixel_offset - 14, 0, "BMP");
 }
 
-ws::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size) {
+gfx::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size) {
   if (size < 6 || Le16(data) != 0 || Le16(data + 2) != 1) throw EInvalidGraphic("ICO: bad header");
   std::size_t count = Le16(data + 4);
   if (count == 0) throw EInvalidGraphic("ICO: no images");
@@ -165,7 +165,7 @@ ws::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size) {
   return DecodeDib(image, length, Le32(image), int((h < 0 ? -h : h) / 2), "ICO");
 }
 
-ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,
+gfx::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,
                       bool center) {
   int w = pw, h = ph;
   if (stretch || (proportional && (pw > cw || ph > ch))) {
@@ -181,7 +181,7 @@ ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proport
       h = ch;
     }
   }
-  ws::Rect r{0, 0, w, h};
+  gfx::Rect r{0, 0, w, h};
   if (center) {
     int dx = (cw - w) / 2, dy = (ch - h) / 2;
     r = {dx, dy, dx + w, dy + h};
@@ -220,7 +220,7 @@ struct Spans {
 // Without alpha every target pixel divides by the same area, and for pictures up to 4096 pixels
 // a side the sums fit 32 bits only when the weights are small: the 64-bit path is kept general,
 // this one takes the common case with 32-bit sums where they cannot overflow.
-void ScaleOpaque(const ws::Bitmap& src, const Spans& xs, const Spans& ys, ws::Bitmap& out) {
+void ScaleOpaque(const gfx::Bitmap& src, const Spans& xs, const Spans& ys, gfx::Bitmap& out) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
   const bool narrow = area * 255 <= 0xFFFFFFFFull;
   std::vector<std::uint64_t> row(std::size_t(out.width) * 3);
@@ -260,7 +260,7 @@ void ScaleOpaque(const ws::Bitmap& src, const Spans& xs, const Spans& ys, ws::Bi
 
 // Weights of a target pixel add up to src.width * src.height; colours are weighted by alpha
 // so transparent pixels lend no colour to their neighbours.
-void ScaleWithAlpha(const ws::Bitmap& src, const Spans& xs, const Spans& ys, ws::Bitmap& out) {
+void ScaleWithAlpha(const gfx::Bitmap& src, const Spans& xs, const Spans& ys, gfx::Bitmap& out) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
   std::vector<std::uint64_t> row(std::size_t(out.width) * 4);
   for (int ty = 0; ty < out.height; ++ty) {
@@ -292,13 +292,13 @@ void ScaleWithAlpha(const ws::Bitmap& src, const Spans& xs, const Spans& ys, ws:
 
 }  // namespace
 
-ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h) {
-  return ScaleBitmapPart(src, w, h, ws::Rect{0, 0, w, h});
+gfx::Bitmap ScaleBitmap(const gfx::Bitmap& src, int w, int h) {
+  return ScaleBitmapPart(src, w, h, gfx::Rect{0, 0, w, h});
 }
 
-ws::Bitmap ScaleBitmapPart(const ws::Bitmap& src, int w, int h, const ws::Rect& part) {
-  ws::Rect r = part.Intersect(ws::Rect{0, 0, w, h});
-  ws::Bitmap out;
+gfx::Bitmap ScaleBitmapPart(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part) {
+  gfx::Rect r = part.Intersect(gfx::Rect{0, 0, w, h});
+  gfx::Bitmap out;
   out.width = r.Width();
   out.height = r.Height();
   out.has_alpha = src.has_alpha;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "toolkit/error.h"
-#include "toolkit/widgetset/widgetset.h"
+#include "toolkit/graphics/types.h"
 
 // Raised for bytes that are not a picture of the expected kind.
 class EInvalidGraphic : public Exception {
@@ -14,18 +14,18 @@ class EInvalidGraphic : public Exception {
   using Exception::Exception;
 };
 
-ws::Bitmap DecodePng(const std::uint8_t* data, std::size_t size);
+gfx::Bitmap DecodePng(const std::uint8_t* data, std::size_t size);
 // A 32 bits-per-pixel BI_RGB/BI_BITFIELDS file ("BM" header), rows bottom-up or top-down.
-ws::Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
+gfx::Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
 // The largest image of an icon container; PNG-compressed or 32-bit DIB entries.
-ws::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size);
+gfx::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size);
 
 // Where a picture of pw x ph goes in a control of cw x ch.
-ws::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,
+gfx::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,
                       bool center);
 
 // Resamples to w x h by area averaging: each target pixel is the mean of the source area it
 // covers, so pixel art stays sharp and scaled edges are shaded rather than jagged.
-ws::Bitmap ScaleBitmap(const ws::Bitmap& src, int w, int h);
+gfx::Bitmap ScaleBitmap(const gfx::Bitmap& src, int w, int h);
 // The `part` of ScaleBitmap(src, w, h), pixel for pixel, without making the rest.
-ws::Bitmap ScaleBitmapPart(const ws::Bitmap& src, int w, int h, const ws::Rect& part);
+gfx::Bitmap ScaleBitmapPart(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part);

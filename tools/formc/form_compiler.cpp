@@ -194,11 +194,13 @@ class Compiler {
         throw CompileError(file_, class_line, "the root class '" + class_name + "' is not a form class name (T...)");
       info = &TForm::kClassInfo;
       result_.root_class = class_name;
+      result_.root_line = class_line;
     } else {
       info = FindClass(class_name);
       if (!info || !info->create) throw CompileError(file_, class_line, "unknown class '" + class_name + "'");
       if (!names_.insert(name).second)
         throw CompileError(file_, line, "a component named '" + name + "' exists already");
+      result_.fields.push_back({name, class_name, line});
     }
     PutShortString(class_name, class_line);
     PutShortString(name, line);
@@ -236,16 +238,10 @@ class Compiler {
   }
 
   bool KnownIdent(const TPropInfo& prop, const std::string& ident) const {
-    for (const char* i : prop.idents)
-      if (ident == i) return true;
-    return false;
+    return prop.idents.IndexOf(ident) >= 0;
   }
 
-  std::string Idents(const TPropInfo& prop) const {
-    std::string all;
-    for (const char* i : prop.idents) all += (all.empty() ? "" : ", ") + std::string(i);
-    return all;
-  }
+  std::string Idents(const TPropInfo& prop) const { return prop.idents.Joined(); }
 
   void Value(const TPropInfo& prop) {
     switch (prop.kind) {
@@ -286,6 +282,8 @@ class Compiler {
         if (token_.kind != Token::kIdent || IsWord("True") || IsWord("False") ||
             token_.text.find('.') != std::string::npos)
           Wrong(prop, "the name of a handler");
+        if (handlers_.insert(token_.text).second)
+          result_.handlers.push_back({token_.text, "", token_.line});
         PutTag(Tag::kIdent);
         PutShortString(token_.text, token_.line);
         break;
@@ -324,12 +322,7 @@ class Compiler {
     std::vector<std::uint8_t> bytes;
     try {
       bytes = read_file_(path);
-      switch (prop.binary) {
-        case TBinaryKind::kPicture: DecodePng(bytes.data(), bytes.size()); break;
-        case TBinaryKind::kGlyph: DecodeBmp(bytes.data(), bytes.size()); break;
-        case TBinaryKind::kIcon: DecodeIco(bytes.data(), bytes.size()); break;
-        case TBinaryKind::kNone: break;
-      }
+      DecodeBinary(prop.binary, bytes.data(), bytes.size());
     } catch (const std::exception& e) {
       Fail("'" + name + "': " + e.what());
     }
@@ -338,12 +331,12 @@ class Compiler {
     Advance();
     Expect(")");
     std::string graphic = prop.binary == TBinaryKind::kPicture ? kPngPictureClass : "";
-    std::size_t header = prop.binary == TBinaryKind::kNone ? 0 : 4;
+    std::size_t header = 4;
     if (!graphic.empty()) header += 1 + graphic.size();
     PutTag(Tag::kBinary);
     PutLe(header + bytes.size(), 4);
     if (!graphic.empty()) PutShortString(graphic, token_.line);
-    if (prop.binary != TBinaryKind::kNone) PutLe(bytes.size(), 4);
+    PutLe(bytes.size(), 4);
     Put(bytes.data(), bytes.size());
   }
 
@@ -353,6 +346,7 @@ class Compiler {
   Token token_;
   CompiledForm result_;
   std::set<std::string> names_;
+  std::set<std::string> handlers_;
 };
 
 }  // namespace
@@ -362,24 +356,60 @@ CompiledForm CompileForm(const std::string& text, const std::string& file_name,
   return Compiler(text, file_name, read_file).Compile();
 }
 
-std::string RegistrationSource(const CompiledForm& form, const std::string& source_name) {
-  std::string out = "// Generated from " + source_name + " by formc: do not edit.\n";
-  out += "#include \"toolkit/components/resources.h\"\n\nnamespace {\n\n";
-  out += "const unsigned char kStream[" + std::to_string(form.stream.size()) + "] = {";
+namespace {
+
+std::string StreamBytes(const std::vector<std::uint8_t>& stream) {
   static const char kHex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < form.stream.size(); ++i) {
+  std::string out;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
     if (i % 20 == 0) out += "\n   ";
-    std::uint8_t b = form.stream[i];
+    std::uint8_t b = stream[i];
     out += " 0x";
     out += kHex[b >> 4];
     out += kHex[b & 15];
     out += ',';
   }
-  out += "\n};\n\n";
-  out += "// Registered when the module initialises; read when a " + form.root_class +
-         " is created.\n";
-  out += "const bool kRegistered = (RegisterResource(\"" + form.root_class +
+  return out;
+}
+
+}  // namespace
+
+std::string GeneratedSource(const CompiledForm& form, const std::string& header,
+                            const std::string& line_file) {
+  const std::string& cls = form.root_class;
+  auto at = [&](int line) { return "#line " + std::to_string(line) + " \"" + line_file + "\"\n"; };
+  std::string out = "// Generated from " + line_file + " by formc: do not edit.\n";
+  out += "#include \"" + header + "\"\n\n#include \"toolkit/components/resources.h\"\n\n";
+  out += "namespace {\n\n";
+  out += "const unsigned char kStream[" + std::to_string(form.stream.size()) + "] = {" +
+         StreamBytes(form.stream) + "\n};\n\n";
+  out += "// Registered when the module initialises; read when a " + cls + " is created.\n";
+  out += "const bool kRegistered = (RegisterResource(\"" + cls +
          "\", kFormDataResourceType, kStream, sizeof kStream), true);\n\n";
-  out += "}  // namespace\n";
+  out += "}  // namespace\n\n";
+
+  // Each name the description binds is a member the C++ compiler checks, at its line.
+  out += at(form.root_line);
+  out += "const TClassInfo " + cls + "::kClassInfo{\"" + cls + "\", &TForm::kClassInfo, nullptr};\n\n";
+  out += at(form.root_line);
+  out += "const TFormBindings& " + cls + "::Bindings() const {\n";
+  if (!form.fields.empty()) {
+    out += "  static constexpr TFormField kFields[] = {\n";
+    for (const FormBinding& f : form.fields)
+      out += at(f.line) + "      FormField<&" + cls + "::" + f.name + ", " + f.class_name +
+             ">(\"" + f.name + "\"),\n";
+    out += "  };\n";
+  }
+  if (!form.handlers.empty()) {
+    out += "  static constexpr TFormMethod kMethods[] = {\n";
+    for (const FormBinding& h : form.handlers)
+      out += at(h.line) + "      FormMethod<&" + cls + "::" + h.name + ">(\"" + h.name + "\"),\n";
+    out += "  };\n";
+  }
+  out += at(form.root_line);
+  out += "  static constexpr TFormBindings kBindings{";
+  out += form.fields.empty() ? "nullptr, 0, " : "kFields, " + std::to_string(form.fields.size()) + ", ";
+  out += form.handlers.empty() ? "nullptr, 0" : "kMethods, " + std::to_string(form.handlers.size());
+  out += "};\n  return kBindings;\n}\n";
   return out;
 }

@@ -14,10 +14,20 @@ class CompileError : public std::runtime_error {
       : std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
 };
 
+// A name the description binds to a member of the form class, and where it says so.
+struct FormBinding {
+  std::string name;        // the field or handler
+  std::string class_name;  // a field's component class; empty for a handler
+  int line = 0;
+};
+
 struct CompiledForm {
   std::string root_class;            // the stream is registered under this name
+  int root_line = 0;
   std::vector<std::uint8_t> stream;  // "TPF0" ...
   std::vector<std::string> files;    // the art files it embeds, as opened
+  std::vector<FormBinding> fields;   // the components, in creation order
+  std::vector<FormBinding> handlers;  // each handler once, where it is first named
 };
 
 // Reads a file beside the description; throws std::runtime_error with the reason.
@@ -28,5 +38,9 @@ using FileReader = std::function<std::vector<std::uint8_t>(const std::string& pa
 CompiledForm CompileForm(const std::string& text, const std::string& file_name,
                          const FileReader& read_file);
 
-// A C++ source that registers the stream as a FORMDATA resource at module initialisation.
-std::string RegistrationSource(const CompiledForm& form, const std::string& source_name);
+// A C++ source that registers the stream as a FORMDATA resource at module initialisation and
+// defines the form class's TClassInfo and binding table. `header` declares the class; `line_file`
+// is the description's name in #line directives, so that the C++ compiler reports a field or
+// handler the class lacks at the description's line.
+std::string GeneratedSource(const CompiledForm& form, const std::string& header,
+                            const std::string& line_file);

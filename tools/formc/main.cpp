@@ -1,6 +1,7 @@
-// formc: compiles a window description into a registering C++ source and, optionally, the
-// raw stream.
-//   formc DESCRIPTION --cpp OUT.cpp [--stream OUT.bin] [--depfile OUT.d]
+// formc: compiles a window description into a C++ source that registers its stream and binds
+// its form class, and, optionally, the raw stream.
+//   formc DESCRIPTION --header CLASS.h --cpp OUT.cpp [--stream OUT.bin] [--depfile OUT.d]
+// CLASS.h is the include path of the header that declares the description's form class.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,25 +31,31 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 int Usage() {
-  std::cerr << "usage: formc DESCRIPTION --cpp OUT.cpp [--stream OUT.bin] [--depfile OUT.d]\n";
+  std::cerr << "usage: formc DESCRIPTION --header CLASS.h --cpp OUT.cpp [--stream OUT.bin] "
+               "[--depfile OUT.d]\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, cpp, stream_out, depfile;
+  std::string input, header, cpp, stream_out, depfile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--cpp" || arg == "--stream" || arg == "--depfile") && i + 1 < argc) {
-      (arg == "--cpp" ? cpp : arg == "--stream" ? stream_out : depfile) = argv[++i];
+    std::string* value = arg == "--cpp"       ? &cpp
+                         : arg == "--header"  ? &header
+                         : arg == "--stream"  ? &stream_out
+                         : arg == "--depfile" ? &depfile
+                                              : nullptr;
+    if (value && i + 1 < argc) {
+      *value = argv[++i];
     } else if (arg.empty() || arg[0] == '-' || !input.empty()) {
       return Usage();
     } else {
       input = arg;
     }
   }
-  if (input.empty() || cpp.empty()) return Usage();
+  if (input.empty() || cpp.empty() || header.empty()) return Usage();
   try {
     std::vector<std::uint8_t> text;
     try {
@@ -57,8 +64,7 @@ int main(int argc, char** argv) {
       throw std::runtime_error(input + ": " + e.what());
     }
     CompiledForm form = CompileForm(std::string(text.begin(), text.end()), input, ReadFile);
-    std::size_t slash = input.find_last_of('/');
-    WriteFile(cpp, RegistrationSource(form, input.substr(slash == std::string::npos ? 0 : slash + 1)));
+    WriteFile(cpp, GeneratedSource(form, header, input));
     if (!stream_out.empty())
       WriteFile(stream_out, std::string(form.stream.begin(), form.stream.end()));
     if (!depfile.empty()) {

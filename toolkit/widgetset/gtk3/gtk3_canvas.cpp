@@ -79,10 +79,7 @@ class GtkCanvas final : public Canvas {
   }
 
   void DrawBitmap(int x, int y, const Bitmap& b) override {
-    if (b.width <= 0 || b.height <= 0 ||
-        b.rgba.size() < std::size_t(b.width) * std::size_t(b.height) * 4) {
-      return;
-    }
+    if (!b.Valid()) return;
     Rect area = Rect{x, y, x + b.width, y + b.height}.Intersect(clip_);
     if (area.Empty()) return;
     cairo_surface_flush(window_.buffer);
@@ -203,7 +200,7 @@ void EnsureBuffer(Window& w) {
                     std::to_string(w.client_width));
   }
   w.buffer = buffer;
-  w.stale = Rect{0, 0, w.client_width, w.client_height};
+  w.changed.Add(Rect{0, 0, w.client_width, w.client_height});
   PixelBuffer pixels{w.client_width, w.client_height,
                      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(buffer))};
   Rect all{0, 0, w.client_width, w.client_height};
@@ -253,10 +250,7 @@ void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {
   Rect shown = dirty.Intersect(client);
   if (shown.Empty()) return;
   EnsureBuffer(w);
-  // What the toolkit changed is drawn again; the rest of the buffer is still right, so an
-  // exposure (map, restore, an overlapping window gone) only copies it.
-  Rect area = w.stale.Intersect(client);
-  w.stale = Rect{};
+  Rect area = w.changed.Take(client);
   if (!area.Empty()) {
     GtkCanvas canvas(w, area);
     w.events->Paint(canvas, area);

@@ -4,12 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
-#include <exception>
 #include <map>
 #include <string>
 #include <utility>
 
-#include "toolkit/widgetset/widgetset.h"
+#include "toolkit/widgetset/exception_relay.h"
+#include "toolkit/widgetset/window_core.h"
 
 namespace ws {
 
@@ -29,30 +29,19 @@ struct GtkState {
   bool quit_requested = false;  // QuitLoop outside gtk_main: the next RunLoop returns at once
   std::string app_title;
   ThemeCache theme;
-  // A failure inside a signal handler, raised again once control is back in our code.
-  std::exception_ptr pending_error;
+  ExceptionRelay relay;  // out of signal handlers
 };
 
 // Never freed: forms are destroyed at exit, after any static state would be.
 GtkState& State();
 
-struct Window {
+struct Window : WindowCore {
   GtkWidget* toplevel = nullptr;
   GtkWidget* area = nullptr;  // the client: exactly client_width x client_height
-  WindowEvents* events = nullptr;
-  Color background = colors::kBtnFace;
-  int client_width = 0, client_height = 0;
 
-  // Back buffer: the whole client in CAIRO_FORMAT_RGB24, painted where it is dirty.
+  // Back buffer: the whole client in CAIRO_FORMAT_RGB24, drawn again where `changed`.
   cairo_surface_t* buffer = nullptr;
-  Rect stale;  // the part of the buffer the toolkit has changed since it was drawn
   std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;  // owned
-
-  // Mouse.
-  bool button_down = false;     // a left press of ours, held by the implicit grab
-  bool mouse_reported = false;  // the toolkit has seen the mouse since the last leave
-  bool has_last_move = false;
-  int last_x = 0, last_y = 0;
 };
 
 // Canvas side (gtk3_canvas.cpp).
@@ -60,7 +49,7 @@ ThemeCache& Theme();
 void ForgetTheme();
 // Resolves a colour to a buffer pixel; kDefault gives default_pixel.
 std::uint32_t ResolvePixel(Color c, std::uint32_t default_pixel);
-// Brings the back buffer up to date (draws what is stale) and shows its `dirty` part through cr.
+// Brings the back buffer up to date (draws what changed) and shows its `dirty` part through cr.
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty);
 void FreePaintResources(Window& w);
 

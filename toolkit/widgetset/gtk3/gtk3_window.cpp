@@ -5,30 +5,17 @@
 #include <memory>
 
 #include "toolkit/error.h"
-#include "toolkit/widgetset/window_checks.h"
 
 namespace ws {
 
 namespace {
 
-void RethrowPending() {
-  GtkState& s = State();
-  if (!s.pending_error) return;
-  std::exception_ptr error = s.pending_error;
-  s.pending_error = nullptr;
-  std::rethrow_exception(error);
-}
+void RethrowPending() { State().relay.RethrowPending(); }
 
 // Runs a handler's body; exceptions must not cross GTK's frames, so they wait for RunLoop.
 template <typename Body>
 void Guarded(Body body) {
-  try {
-    body();
-  } catch (...) {
-    GtkState& s = State();
-    if (!s.pending_error) s.pending_error = std::current_exception();
-    if (gtk_main_level() > 0) gtk_main_quit();
-  }
+  if (!State().relay.Guard(body) && gtk_main_level() > 0) gtk_main_quit();
 }
 
 // ---- Icons
@@ -53,21 +40,6 @@ GdkPixbuf* PixbufFromBitmap(const Bitmap& b) {
 
 // ---- Mouse
 
-void ReportLeave(Window& w) {
-  w.has_last_move = false;
-  if (!w.mouse_reported) return;
-  w.mouse_reported = false;
-  w.events->MouseLeave();
-}
-
-// The toolkit is about to hear of the mouse at x, y.
-void NoteMouseAt(Window& w, int x, int y) {
-  w.has_last_move = true;
-  w.last_x = x;
-  w.last_y = y;
-  w.mouse_reported = true;
-}
-
 bool InClient(const Window& w, int x, int y) {
   return Rect{0, 0, w.client_width, w.client_height}.Contains(x, y);
 }
@@ -76,54 +48,36 @@ gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   // Double and triple clicks arrive as extra events after the presses themselves.
   if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS) return TRUE;
-  Guarded([&] {
-    int x = int(event->x), y = int(event->y);
-    w.button_down = true;  // GTK holds an implicit grab until the release
-    NoteMouseAt(w, x, y);
-    w.events->MouseDown(x, y);
-  });
+  // GTK holds an implicit grab until the release.
+  Guarded([&] { w.pointer.Down(int(event->x), int(event->y)); });
   return TRUE;
 }
 
 gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto& w = *static_cast<Window*>(data);
-  if (event->button != GDK_BUTTON_PRIMARY || !w.button_down) return TRUE;
-  Guarded([&] {
-    w.button_down = false;
-    int x = int(event->x), y = int(event->y);
-    w.events->MouseUp(x, y);
-    // A leave while the button was held was held back; it is due now.
-    if (!InClient(w, x, y)) ReportLeave(w);
-  });
+  if (event->button != GDK_BUTTON_PRIMARY) return TRUE;
+  int x = int(event->x), y = int(event->y);
+  Guarded([&] { w.pointer.Up(x, y, InClient(w, x, y)); });
   return TRUE;
 }
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   auto& w = *static_cast<Window*>(data);
-  Guarded([&] {
-    int x = int(event->x), y = int(event->y);
-    if (w.has_last_move && w.last_x == x && w.last_y == y) return;
-    NoteMouseAt(w, x, y);
-    w.events->MouseMove(x, y);
-  });
+  Guarded([&] { w.pointer.Move(int(event->x), int(event->y)); });
   return TRUE;
 }
 
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   auto& w = *static_cast<Window*>(data);
-  // Into a child of the area's window is no leave; nor is a leave during our own press.
-  if (event->detail == GDK_NOTIFY_INFERIOR || w.button_down) return TRUE;
-  Guarded([&] { ReportLeave(w); });
+  // Into a child of the area's window is no leave.
+  if (event->detail == GDK_NOTIFY_INFERIOR) return TRUE;
+  Guarded([&] { w.pointer.Leave(); });
   return TRUE;
 }
 
 gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer data) {
   auto& w = *static_cast<Window*>(data);
-  if (!w.button_down) return TRUE;
-  Guarded([&] {
-    w.button_down = false;
-    ReportLeave(w);
-  });
+  Guarded([&] { w.pointer.CaptureLost(); });
   return TRUE;
 }
 
@@ -154,7 +108,7 @@ void OnStyleUpdated(GtkWidget*, gpointer data) {
 
 // The window manager's functions and decorations: a fixed frame offers no resize or maximise.
 struct FrameOffer {
-  bool sizeable, system_menu, minimize, maximize;
+  bool system_menu, minimize;
 };
 
 void OnRealize(GtkWidget* toplevel, gpointer data) {
@@ -162,10 +116,8 @@ void OnRealize(GtkWidget* toplevel, gpointer data) {
   GdkWindow* window = gtk_widget_get_window(toplevel);
   int functions = GDK_FUNC_MOVE;
   int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
-  if (offer.sizeable) functions |= GDK_FUNC_RESIZE, decorations |= GDK_DECOR_RESIZEH;
   if (offer.system_menu) functions |= GDK_FUNC_CLOSE, decorations |= GDK_DECOR_MENU;
   if (offer.minimize) functions |= GDK_FUNC_MINIMIZE, decorations |= GDK_DECOR_MINIMIZE;
-  if (offer.maximize) functions |= GDK_FUNC_MAXIMIZE, decorations |= GDK_DECOR_MAXIMIZE;
   gdk_window_set_functions(window, GdkWMFunction(functions));
   gdk_window_set_decorations(window, GdkWMDecoration(decorations));
 }
@@ -258,14 +210,8 @@ bool LoadAppIcon(const std::string&) {
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   GtkState& s = State();
-  CheckWindowArguments(wspec, events);
-
-  auto window = std::make_unique<Window>();
+  std::unique_ptr<Window> window = NewWindow<Window>(wspec, events);
   Window& w = *window;
-  w.events = events;
-  w.background = wspec.background;
-  w.client_width = wspec.client_width;
-  w.client_height = wspec.client_height;
 
   GtkWindow* toplevel = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   w.toplevel = GTK_WIDGET(toplevel);
@@ -278,14 +224,12 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
     g_signal_connect(toplevel, "map-event", G_CALLBACK(OnFirstMap), &w);
   }
   gtk_window_set_default_size(toplevel, wspec.client_width, wspec.client_height);
-  if (!wspec.sizeable) {
-    gtk_window_set_resizable(toplevel, FALSE);
-    GdkGeometry geometry{};
-    geometry.min_width = geometry.max_width = wspec.client_width;
-    geometry.min_height = geometry.max_height = wspec.client_height;
-    gtk_window_set_geometry_hints(toplevel, nullptr, &geometry,
-                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  }
+  gtk_window_set_resizable(toplevel, FALSE);
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = wspec.client_width;
+  geometry.min_height = geometry.max_height = wspec.client_height;
+  gtk_window_set_geometry_hints(toplevel, nullptr, &geometry,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   if (wspec.icon) {
     GList* icons = nullptr;
     if (GdkPixbuf* big = PixbufFromBitmap(*wspec.icon)) icons = g_list_append(icons, big);
@@ -295,8 +239,7 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
     gtk_window_set_icon_list(toplevel, icons);
     g_list_free_full(icons, g_object_unref);
   }
-  auto* offer = new FrameOffer{wspec.sizeable, wspec.system_menu, wspec.minimize_box,
-                               wspec.maximize_box && wspec.sizeable};
+  auto* offer = new FrameOffer{wspec.system_menu, wspec.minimize_box};
   g_signal_connect_data(toplevel, "realize", G_CALLBACK(OnRealize), offer, FreeOffer,
                         GConnectFlags(0));
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(OnDelete), &w);
@@ -325,7 +268,7 @@ void ShowWindow(Window* w) {
 
 void Invalidate(Window* w, const Rect& r) {
   if (!w || !w->area || r.Empty()) return;
-  w->stale = w->stale.Union(r);
+  w->changed.Add(r);
   gtk_widget_queue_draw_area(w->area, r.left, r.top, r.Width(), r.Height());
 }
 

@@ -1,20 +1,15 @@
 // The widget set without a screen.
 #include "toolkit/widgetset/headless/headless.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <memory>
 
 #include "toolkit/widgetset/raster.h"
+#include "toolkit/widgetset/window_core.h"
 
 namespace ws {
 
-struct Window {
+struct Window : WindowCore {
   headless::WindowRecord record;
 };
 
@@ -159,7 +154,7 @@ bool LoadAppIcon(const std::string& name) {
 
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   S().log.push_back("CreateWindow " + wspec.caption);
-  auto w = std::make_unique<Window>();
+  std::unique_ptr<Window> w = NewWindow<Window>(wspec, events);
   w->record.wspec = wspec;
   if (wspec.icon) w->record.icon = *wspec.icon;
   w->record.wspec.icon = wspec.icon ? &w->record.icon : nullptr;
@@ -213,42 +208,6 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   MsgResult answer = S().answers.front();
   S().answers.pop_front();
   return answer;
-}
-
-bool FileExists(const std::string& utf8_name) {
-  struct stat st;
-  return !utf8_name.empty() && stat(utf8_name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason) {
-  content->clear();
-  int fd = utf8_name.empty() ? -1 : open(utf8_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (utf8_name.empty() || errno == ENOENT || errno == ENOTDIR) return FileRead::kMissing;
-    *reason = std::strerror(errno);
-    return FileRead::kFailed;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return FileRead::kMissing;
-  }
-  if (st.st_size > 0) content->reserve(std::size_t(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *reason = std::strerror(errno);
-      content->clear();
-      close(fd);
-      return FileRead::kFailed;
-    }
-    if (got == 0) break;
-    content->append(buffer, std::size_t(got));
-  }
-  close(fd);
-  return FileRead::kRead;
 }
 
 }  // namespace ws

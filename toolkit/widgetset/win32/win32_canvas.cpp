@@ -102,7 +102,7 @@ void EnsureBuffer(Window& w, int width, int height) {
   w.buffer_pixels = static_cast<std::uint32_t*>(bits);
   w.buffer_width = width;
   w.buffer_height = height;
-  w.stale = Rect{0, 0, width, height};
+  w.changed.Add(Rect{0, 0, width, height});
   PixelBuffer buffer{width, height, w.buffer_pixels};
   Rect all{0, 0, width, height};
   FillPixels(buffer, all, all, PixelFromColor(ResolveColor(w.background, COLOR_BTNFACE)));
@@ -139,10 +139,7 @@ class Win32Canvas final : public Canvas {
   }
 
   void DrawBitmap(int x, int y, const Bitmap& b) override {
-    if (b.width <= 0 || b.height <= 0 ||
-        b.rgba.size() < std::size_t(b.width) * std::size_t(b.height) * 4) {
-      return;
-    }
+    if (!b.Valid()) return;
     GdiFlush();
     DrawPixels(buffer_, clip_, x, y, b);
   }
@@ -222,18 +219,13 @@ bool PaintClient(Window& w) {
   GetClientRect(w.hwnd, &client);
   if (client.right <= 0 || client.bottom <= 0) return false;  // minimised
   EnsureBuffer(w, client.right, client.bottom);
-  // What the toolkit changed is drawn again; the rest of the buffer is still right, so an
-  // exposure (restore, an overlapping window gone) only copies it.
-  Rect area = w.stale.Intersect(Rect{0, 0, client.right, client.bottom});
-  w.stale = Rect{};
+  Rect area = w.changed.Take(Rect{0, 0, client.right, client.bottom});
   if (!area.Empty()) {
     Win32Canvas canvas(w, area);
     w.events->Paint(canvas, area);
   }
   return true;
 }
-
-void MarkStale(Window& w, const Rect& r) { w.stale = w.stale.Union(r); }
 
 void ForgetButtonTheme(Window& w) {
   if (w.button_theme) Theme().close_theme_data(w.button_theme);

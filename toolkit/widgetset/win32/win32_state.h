@@ -10,13 +10,13 @@
 #undef DrawText
 
 #include <cstdint>
-#include <exception>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "toolkit/widgetset/widgetset.h"
+#include "toolkit/widgetset/exception_relay.h"
+#include "toolkit/widgetset/window_core.h"
 
 namespace ws {
 
@@ -56,8 +56,7 @@ struct Win32State {
   WideString app_title;
   HICON app_icon_big = nullptr, app_icon_small = nullptr;  // owned; from LoadAppIcon
   UxTheme theme;
-  // A failure inside the window procedure, raised again once control is back in our code.
-  std::exception_ptr pending_error;
+  ExceptionRelay relay;  // out of the window procedure
 };
 
 Win32State& State();
@@ -68,10 +67,8 @@ struct CachedFont {
   int height = 0;        // tmHeight
 };
 
-struct Window {
+struct Window : WindowCore {
   HWND hwnd = nullptr;
-  WindowEvents* events = nullptr;
-  Color background = colors::kBtnFace;
   HICON icon_big = nullptr, icon_small = nullptr;  // owned; made from WindowSpec::icon
 
   // Back buffer: a client-sized top-down 32-bit DIB section selected into buffer_dc.
@@ -80,29 +77,23 @@ struct Window {
   HGDIOBJ buffer_old_bitmap = nullptr;
   std::uint32_t* buffer_pixels = nullptr;
   int buffer_width = 0, buffer_height = 0;
-  Rect stale;  // the part of the buffer the toolkit has changed since it was drawn
 
   ThemeHandle button_theme = nullptr;
   bool button_theme_tried = false;
   std::map<std::pair<WideString, int>, CachedFont> fonts;
 
-  // Mouse.
-  bool button_down = false;        // a press of ours that holds the capture
+  // Mouse: a press of ours holds the capture.
   bool releasing_capture = false;  // our own ReleaseCapture is running
   bool tracking_leave = false;     // TrackMouseEvent(TME_LEAVE) is armed
-  bool mouse_reported = false;     // the toolkit has seen the mouse since the last leave
-  bool has_last_move = false;
-  POINT last_move{};
 };
 
 WideString Widen(const std::string& utf8);
 COLORREF ResolveColor(Color c, int default_sys_color);
 
 // Canvas side (win32_canvas.cpp).
-// Brings the back buffer (kept client-sized) up to date: draws what is stale. False while the
+// Brings the back buffer (kept client-sized) up to date: draws what changed. False while the
 // client is empty (minimised): there is nothing to show.
 bool PaintClient(Window& w);
-void MarkStale(Window& w, const Rect& r);  // to be drawn again at the next paint
 void ForgetButtonTheme(Window& w);  // after WM_THEMECHANGED
 void FreePaintResources(Window& w);
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "toolkit/error.h"
-#include "toolkit/widgetset/window_checks.h"
 
 namespace ws {
 
@@ -19,13 +18,7 @@ std::string ErrorText(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
 
-void RethrowPending() {
-  Win32State& s = State();
-  if (!s.pending_error) return;
-  std::exception_ptr error = s.pending_error;
-  s.pending_error = nullptr;
-  std::rethrow_exception(error);
-}
+void RethrowPending() { State().relay.RethrowPending(); }
 
 // ---- Icons
 
@@ -78,15 +71,8 @@ void CancelLeaveTracking(Window& w) {
   w.tracking_leave = false;
 }
 
-void ReportLeave(Window& w) {
-  w.has_last_move = false;
-  if (!w.mouse_reported) return;
-  w.mouse_reported = false;
-  w.events->MouseLeave();
-}
-
+// Ends the capture of a press of ours; the WM_CAPTURECHANGED it sends is no loss.
 void ReleaseOurCapture(Window& w) {
-  w.button_down = false;
   if (GetCapture() != w.hwnd) return;
   w.releasing_capture = true;
   ReleaseCapture();
@@ -96,53 +82,39 @@ void ReleaseOurCapture(Window& w) {
 void OnMouseMove(Window& w, LPARAM lp) {
   ArmLeaveTracking(w);
   POINT p = PointFrom(lp);
-  if (w.has_last_move && w.last_move.x == p.x && w.last_move.y == p.y) return;
-  w.has_last_move = true;
-  w.last_move = p;
-  w.mouse_reported = true;
-  w.events->MouseMove(p.x, p.y);
+  w.pointer.Move(p.x, p.y);
 }
 
 void OnButtonDown(Window& w, LPARAM lp) {
   ArmLeaveTracking(w);
   SetCapture(w.hwnd);
-  w.button_down = true;
   POINT p = PointFrom(lp);
-  w.has_last_move = true;
-  w.last_move = p;
-  w.mouse_reported = true;
-  w.events->MouseDown(p.x, p.y);
+  w.pointer.Down(p.x, p.y);
 }
 
 void OnButtonUp(Window& w, LPARAM lp) {
-  if (!w.button_down) return;  // the press was not ours
+  if (!w.pointer.Held()) return;  // the press was not ours
   ReleaseOurCapture(w);
   POINT p = PointFrom(lp);
-  w.events->MouseUp(p.x, p.y);
-  // A leave while the button was held was held back; it is due now.
   RECT client{};
   GetClientRect(w.hwnd, &client);
-  if (!PtInRect(&client, p)) {
-    CancelLeaveTracking(w);
-    ReportLeave(w);
-  }
+  if (w.pointer.Up(p.x, p.y, PtInRect(&client, p))) CancelLeaveTracking(w);
 }
 
 void OnMouseLeave(Window& w) {
   w.tracking_leave = false;
-  if (!w.button_down) ReportLeave(w);
+  w.pointer.Leave();
 }
 
 void OnCaptureChanged(Window& w, HWND new_capture) {
-  if (w.releasing_capture || new_capture == w.hwnd || !w.button_down) return;
-  w.button_down = false;
-  ReportLeave(w);
+  if (w.releasing_capture || new_capture == w.hwnd) return;
+  w.pointer.CaptureLost();
 }
 
 void OnCancelMode(Window& w) {
-  if (!w.button_down) return;
+  if (!w.pointer.Held()) return;
   ReleaseOurCapture(w);
-  ReportLeave(w);
+  w.pointer.CaptureLost();
 }
 
 // ---- Painting
@@ -177,6 +149,35 @@ void OnPrintClient(Window& w, HDC dc) {
 
 Window* WindowOf(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
+// Our messages; false for those the default procedure handles (too, for WM_CANCELMODE).
+bool Dispatch(Window& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, LRESULT* result) {
+  *result = 0;
+  switch (message) {
+    case WM_PAINT: OnPaint(w); return true;
+    case WM_PRINTCLIENT: OnPrintClient(w, reinterpret_cast<HDC>(wp)); return true;
+    case WM_ERASEBKGND: *result = 1; return true;
+    case WM_MOUSEMOVE: OnMouseMove(w, lp); return true;
+    case WM_LBUTTONDOWN: OnButtonDown(w, lp); return true;
+    case WM_LBUTTONUP: OnButtonUp(w, lp); return true;
+    case WM_MOUSELEAVE: OnMouseLeave(w); return true;
+    case WM_CAPTURECHANGED: OnCaptureChanged(w, reinterpret_cast<HWND>(lp)); return true;
+    case WM_CANCELMODE: OnCancelMode(w); return false;
+    case WM_CLOSE: w.events->CloseRequested(); return true;
+    case WM_THEMECHANGED:
+      ForgetButtonTheme(w);
+      [[fallthrough]];
+    case WM_SYSCOLORCHANGE:
+      w.changed.Add(Rect{0, 0, w.buffer_width, w.buffer_height});
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return false;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      w.hwnd = nullptr;
+      return false;
+    default: return false;
+  }
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
   if (message == WM_NCCREATE) {
     auto* w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
@@ -186,39 +187,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
   }
   Window* w = WindowOf(hwnd);
   if (!w) return DefWindowProcW(hwnd, message, wp, lp);
-  try {
-    switch (message) {
-      case WM_PAINT: OnPaint(*w); return 0;
-      case WM_PRINTCLIENT: OnPrintClient(*w, reinterpret_cast<HDC>(wp)); return 0;
-      case WM_ERASEBKGND: return 1;
-      case WM_MOUSEMOVE: OnMouseMove(*w, lp); return 0;
-      case WM_LBUTTONDOWN: OnButtonDown(*w, lp); return 0;
-      case WM_LBUTTONUP: OnButtonUp(*w, lp); return 0;
-      case WM_MOUSELEAVE: OnMouseLeave(*w); return 0;
-      case WM_CAPTURECHANGED: OnCaptureChanged(*w, reinterpret_cast<HWND>(lp)); return 0;
-      case WM_CANCELMODE: OnCancelMode(*w); break;
-      case WM_CLOSE: w->events->CloseRequested(); return 0;
-      case WM_THEMECHANGED:
-        ForgetButtonTheme(*w);
-        [[fallthrough]];
-      case WM_SYSCOLORCHANGE:
-        MarkStale(*w, Rect{0, 0, w->buffer_width, w->buffer_height});
-        InvalidateRect(hwnd, nullptr, FALSE);
-        break;
-      case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        w->hwnd = nullptr;
-        break;
-      default: break;
-    }
-  } catch (...) {
-    // Exceptions must not cross the system's frames: keep it for RunLoop and end modal loops.
-    Win32State& s = State();
-    if (!s.pending_error) s.pending_error = std::current_exception();
+  LRESULT result = 0;
+  bool handled = false;
+  // Exceptions must not cross the system's frames: the relay keeps one for RunLoop, and the
+  // quit message ends any modal loop in between.
+  if (!State().relay.Guard([&] { handled = Dispatch(*w, hwnd, message, wp, lp, &result); })) {
     PostQuitMessage(0);
     return 0;
   }
-  return DefWindowProcW(hwnd, message, wp, lp);
+  return handled ? result : DefWindowProcW(hwnd, message, wp, lp);
 }
 
 void SetIcons(HWND hwnd, HICON big_icon, HICON small_icon) {
@@ -312,18 +289,15 @@ bool LoadAppIcon(const std::string& name) {
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   Win32State& s = State();
-  CheckWindowArguments(wspec, events);
-  auto window = std::make_unique<Window>();
+  std::unique_ptr<Window> window = NewWindow<Window>(wspec, events);
   Window& w = *window;
-  w.events = events;
-  w.background = wspec.background;
   if (wspec.icon) {
     w.icon_big = IconFromBitmap(*wspec.icon);
     if (wspec.small_icon) {
       w.icon_small = IconFromBitmap(*wspec.small_icon);
     }
   }
-  // Fixed border; never sizeable, never maximised.
+  // A fixed frame: no sizing border, no maximise box.
   DWORD style = WS_OVERLAPPED | WS_CAPTION;
   if (wspec.system_menu) style |= WS_SYSMENU;
   if (wspec.minimize_box) style |= WS_MINIMIZEBOX;
@@ -347,7 +321,7 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
     RethrowPending();
     throw Exception("ws::CreateWindow \"" + wspec.caption + "\": " + error);
   }
-  if (s.pending_error) {
+  if (s.relay.Pending()) {
     FreeWindow(w);
     RethrowPending();
   }
@@ -376,7 +350,7 @@ void ShowWindow(Window* w) {
 
 void Invalidate(Window* w, const Rect& r) {
   if (!w || !w->hwnd || r.Empty()) return;
-  MarkStale(*w, r);
+  w->changed.Add(r);
   RECT rc{r.left, r.top, r.right, r.bottom};
   InvalidateRect(w->hwnd, &rc, FALSE);
 }
@@ -395,7 +369,7 @@ void RunLoop() {
     if (got == 0) break;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    if (State().pending_error) {
+    if (State().relay.Pending()) {
       PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // the one posted with it
       break;
     }

@@ -1,4 +1,4 @@
-// The GTK 3 widget set: files, through POSIX; names are passed to the system as they are.
+// Files through POSIX, for the widget sets of POSIX systems; names go to the system as they are.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,203 @@
+// The portable pieces every widget set is built on: the pointer filter, the exception relay,
+// the changed-area tracker, the bitmap check and the start of window creation.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "toolkit/error.h"
+#include "toolkit/widgetset/exception_relay.h"
+#include "toolkit/widgetset/window_core.h"
+
+namespace {
+
+using gfx::Rect;
+
+// Writes down what the toolkit hears.
+class EventLog : public ws::WindowEvents {
+ public:
+  void Paint(ws::Canvas&, const Rect&) override { heard.push_back("paint"); }
+  void MouseDown(int x, int y) override { Add("down", x, y); }
+  void MouseMove(int x, int y) override { Add("move", x, y); }
+  void MouseUp(int x, int y) override { Add("up", x, y); }
+  void MouseLeave() override { heard.push_back("leave"); }
+  void CloseRequested() override { heard.push_back("close"); }
+  std::vector<std::string> heard;
+
+ private:
+  void Add(const char* what, int x, int y) {
+    heard.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+};
+
+TEST(PointerFilter, PassesOnWhatTheToolkitNeedsOnce) {
+  using Step = void (*)(ws::PointerFilter&);
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"a move to where the pointer is is dropped",
+       {[](ws::PointerFilter& f) { f.Move(3, 4); }, [](ws::PointerFilter& f) { f.Move(3, 4); },
+        [](ws::PointerFilter& f) { f.Move(5, 4); }},
+       {"move 3,4", "move 5,4"}},
+      {"a press counts as where the pointer is",
+       {[](ws::PointerFilter& f) { f.Down(3, 4); }, [](ws::PointerFilter& f) { f.Move(3, 4); }},
+       {"down 3,4"}},
+      {"a leave is heard once, and only after the pointer was",
+       {[](ws::PointerFilter& f) { f.Leave(); }, [](ws::PointerFilter& f) { f.Move(1, 1); },
+        [](ws::PointerFilter& f) { f.Leave(); }, [](ws::PointerFilter& f) { f.Leave(); }},
+       {"move 1,1", "leave"}},
+      {"after a leave the same place is news again",
+       {[](ws::PointerFilter& f) { f.Move(1, 1); }, [](ws::PointerFilter& f) { f.Leave(); },
+        [](ws::PointerFilter& f) { f.Move(1, 1); }},
+       {"move 1,1", "leave", "move 1,1"}},
+      {"a leave during a press waits for the release outside",
+       {[](ws::PointerFilter& f) { f.Down(3, 4); }, [](ws::PointerFilter& f) { f.Leave(); },
+        [](ws::PointerFilter& f) { f.Move(-5, 9); },
+        [](ws::PointerFilter& f) { EXPECT_TRUE(f.Up(-5, 9, false)); }},
+       {"down 3,4", "move -5,9", "up -5,9", "leave"}},
+      {"a release inside after a held-back leave is no leave",
+       {[](ws::PointerFilter& f) { f.Down(3, 4); }, [](ws::PointerFilter& f) { f.Leave(); },
+        [](ws::PointerFilter& f) { EXPECT_FALSE(f.Up(3, 4, true)); }},
+       {"down 3,4", "up 3,4"}},
+      {"a release without our press is not ours",
+       {[](ws::PointerFilter& f) { EXPECT_FALSE(f.Up(3, 4, false)); }}, {}},
+      {"a lost capture ends the press with a leave, and the release is not ours",
+       {[](ws::PointerFilter& f) { f.Down(3, 4); },
+        [](ws::PointerFilter& f) {
+          f.CaptureLost();
+          EXPECT_FALSE(f.Held());
+        },
+        [](ws::PointerFilter& f) { f.Up(3, 4, true); }},
+       {"down 3,4", "leave"}},
+      {"a lost capture without a press is nothing",
+       {[](ws::PointerFilter& f) { f.Move(2, 2); }, [](ws::PointerFilter& f) { f.CaptureLost(); }},
+       {"move 2,2"}},
+  };
+  for (const Case& c : cases) {
+    EventLog log;
+    ws::PointerFilter filter;
+    filter.Bind(&log);
+    for (Step step : c.steps) step(filter);
+    EXPECT_EQ(log.heard, c.heard) << c.name;
+  }
+}
+
+TEST(ExceptionRelay, KeepsTheFirstFailureUntilItIsRaisedOnce) {
+  ws::ExceptionRelay relay;
+  EXPECT_TRUE(relay.Guard([] {}));
+  EXPECT_FALSE(relay.Pending());
+  relay.RethrowPending();  // nothing kept: nothing happens
+
+  EXPECT_FALSE(relay.Guard([] { throw Exception("first"); }));
+  EXPECT_FALSE(relay.Guard([] { throw std::runtime_error("second"); }));
+  EXPECT_FALSE(relay.Guard([] { throw 42; }));
+  EXPECT_TRUE(relay.Pending());
+  try {
+    relay.RethrowPending();
+    ADD_FAILURE() << "nothing raised";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "first");
+  }
+  EXPECT_FALSE(relay.Pending());
+  relay.RethrowPending();
+}
+
+TEST(ChangedArea, GathersChangesAndHandsOutWhatLiesInBounds) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> added;
+    Rect bounds, taken;
+  } cases[] = {
+      {"nothing changed", {}, {0, 0, 100, 100}, {}},
+      {"one change", {{10, 10, 20, 20}}, {0, 0, 100, 100}, {10, 10, 20, 20}},
+      {"two changes: the rectangle around both", {{10, 10, 20, 20}, {50, 5, 60, 15}},
+       {0, 0, 100, 100}, {10, 5, 60, 20}},
+      {"empty changes add nothing", {{10, 10, 20, 20}, {70, 70, 70, 90}}, {0, 0, 100, 100},
+       {10, 10, 20, 20}},
+      {"clipped to the bounds", {{-10, 90, 30, 130}}, {0, 0, 100, 100}, {0, 90, 30, 100}},
+      {"outside the bounds", {{200, 200, 210, 210}}, {0, 0, 100, 100}, {}},
+  };
+  for (const Case& c : cases) {
+    ws::ChangedArea area;
+    for (const Rect& r : c.added) area.Add(r);
+    EXPECT_EQ(area.Take(c.bounds), c.taken) << c.name;
+    EXPECT_EQ(area.Take(c.bounds), Rect{}) << c.name << ": taken twice";
+  }
+}
+
+gfx::Bitmap Sized(int w, int h, std::size_t pixel_bytes) {
+  gfx::Bitmap b;
+  b.width = w;
+  b.height = h;
+  b.rgba.resize(pixel_bytes);
+  return b;
+}
+
+TEST(Bitmap, IsValidWithAPositiveSizeAndAPixelForEachPlace) {
+  struct Case {
+    gfx::Bitmap bitmap;
+    bool valid;
+  } cases[] = {
+      {Sized(2, 3, 24), true},         {Sized(2, 3, 28), true},   {Sized(2, 3, 23), false},
+      {Sized(0, 3, 0), false},         {Sized(2, -3, 0), false},  {Sized(-2, -3, 24), false},
+      {Sized(65536, 65536, 16), false},  // the product of the sides overflows 32 bits
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.bitmap.Valid(), c.valid)
+        << c.bitmap.width << "x" << c.bitmap.height << " with " << c.bitmap.rgba.size();
+}
+
+TEST(StartWindow, ChecksWhatItIsGivenAndFillsTheCore) {
+  EventLog events;
+  gfx::Bitmap icon = Sized(2, 2, 16), broken = Sized(2, 2, 15);
+  ws::WindowSpec good;
+  good.caption = "W";
+  good.client_width = 30;
+  good.client_height = 20;
+  good.background = gfx::colors::kWhite;
+  good.icon = &icon;
+  good.small_icon = &icon;
+
+  ws::WindowCore core;
+  ws::StartWindow(core, good, &events);
+  EXPECT_EQ(core.events, &events);
+  EXPECT_EQ(core.background, gfx::colors::kWhite);
+  EXPECT_EQ(core.client_width, 30);
+  EXPECT_EQ(core.client_height, 20);
+  core.pointer.Move(1, 2);
+  EXPECT_EQ(events.heard, std::vector<std::string>{"move 1,2"}) << "the filter is bound";
+
+  struct Case {
+    const char* name;
+    void (*spoil)(ws::WindowSpec&, const gfx::Bitmap* broken);
+    bool no_events;
+    const char* message;
+  } cases[] = {
+      {"no events", [](ws::WindowSpec&, const gfx::Bitmap*) {}, true,
+       "ws::CreateWindow \"W\": no WindowEvents"},
+      {"zero width", [](ws::WindowSpec& s, const gfx::Bitmap*) { s.client_width = 0; }, false,
+       "ws::CreateWindow \"W\": client size 0x20 is not positive"},
+      {"negative height", [](ws::WindowSpec& s, const gfx::Bitmap*) { s.client_height = -1; },
+       false, "ws::CreateWindow \"W\": client size 30x-1 is not positive"},
+      {"short icon", [](ws::WindowSpec& s, const gfx::Bitmap* b) { s.icon = b; }, false,
+       "ws::CreateWindow \"W\": the icon bitmap is 2x2 with 15 bytes of pixels"},
+      {"short small icon", [](ws::WindowSpec& s, const gfx::Bitmap* b) { s.small_icon = b; },
+       false, "ws::CreateWindow \"W\": the icon bitmap is 2x2 with 15 bytes of pixels"},
+  };
+  for (const Case& c : cases) {
+    ws::WindowSpec spec = good;
+    c.spoil(spec, &broken);
+    ws::WindowCore fresh;
+    try {
+      ws::StartWindow(fresh, spec, c.no_events ? nullptr : &events);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.name;
+    }
+  }
+}
+
+}  // namespace
