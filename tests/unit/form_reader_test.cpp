@@ -8,6 +8,7 @@
 #include "toolkit/forms/form_reader.h"
 #include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
+#include "tests/window_geometry.h"
 #include "ui/form1.h"
 
 namespace {
@@ -103,8 +104,8 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   form.ReadFromResource();
   EXPECT_EQ(form.Name(), "Form1");
   EXPECT_EQ(form.Caption, "Fennrake III");
-  EXPECT_EQ(form.ClientWidth, 594);
-  EXPECT_EQ(form.ClientHeight, 519);
+  EXPECT_EQ(form.ClientWidth, window_geometry::kClientWidth);
+  EXPECT_EQ(form.ClientHeight, window_geometry::kClientHeight);
   EXPECT_EQ(form.DesignLeft, 471);
   EXPECT_EQ(form.DesignTop, 94);
   EXPECT_EQ(form.BorderStyle, TFormBorderStyle::bsSingle);
@@ -112,8 +113,8 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   EXPECT_EQ(form.Position, TPosition::poScreenCenter);
   EXPECT_EQ(form.Color, gfx::colors::kBtnFace);
   EXPECT_EQ(form.Font, (gfx::Font{"MS Sans Serif", -11, gfx::colors::kWhite}));
-  EXPECT_EQ(form.HorzScrollBar.Range, 585);
-  EXPECT_EQ(form.HorzScrollBar.Page, 585);
+  EXPECT_EQ(form.HorzScrollBar.Range, window_geometry::kPictureWidth);
+  EXPECT_EQ(form.HorzScrollBar.Page, window_geometry::kPictureWidth);
   EXPECT_FALSE(form.VertScrollBar.Visible);
   EXPECT_EQ(form.Icon.width, 256);
   EXPECT_EQ(form.Icon.height, 256);
@@ -129,12 +130,15 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   EXPECT_EQ(form.Image7->Picture.width, 256);
   EXPECT_EQ(form.Image7->Picture.height, 224);
   EXPECT_FALSE(form.Image7->Picture.has_alpha);
-  EXPECT_EQ(form.Image7->DestRect(), (gfx::Rect{0, 0, 585, 512}));
+  EXPECT_EQ(form.Image7->DestRect(),
+            (gfx::Rect{0, 0, window_geometry::kPictureWidth, window_geometry::kPictureHeight}));
   EXPECT_EQ(form.Image7->OnClick, TNotifyEvent::Of<&TForm1::Image7Click>(&form));
 
   ASSERT_NE(form.SpeedButton1, nullptr);
   TSpeedButton& b = *form.SpeedButton1;
-  EXPECT_EQ(b.BoundsRect(), (gfx::Rect{96, 296, 496, 352}));
+  EXPECT_EQ(b.BoundsRect(), (gfx::Rect{window_geometry::kButtonLeft, window_geometry::kButtonTop,
+                                       window_geometry::kButtonRight,
+                                       window_geometry::kButtonBottom}));
   EXPECT_EQ(b.Caption, "Fatal! Wrong OS Version Detected!");
   EXPECT_EQ(b.Font, (gfx::Font{"Arial", -13, gfx::colors::kDefault}));
   EXPECT_FALSE(b.ParentFont);

@@ -71,13 +71,32 @@ TEST(IniFile, LooksUpWithoutRegardToCaseAndFallsBackToTheDefault) {
   EXPECT_TRUE(ini.ReadSection("none").empty());
 }
 
-TEST(IniFile, AnyBytesLoad) {
-  std::mt19937 random(1234);
-  std::string garbage(1 << 20, '\0');
-  for (char& c : garbage) c = char(random());
-  TIniFile::FromText(garbage, false);
-  TIniFile::FromText(std::string(100000, '['), false);
-  TIniFile::FromText(std::string(100000, '\n'), false);
+// 1 MiB of random bytes, ending in a line break.
+std::string Noise(unsigned seed) {
+  std::mt19937 random(seed);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = char(random());
+  noise.back() = '\n';
+  return noise;
+}
+
+TEST(IniFile, AnyBytesLoadAndWhatFollowsThemStillReads) {
+  const std::string known = "[Known]\nkey=value\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"random bytes", Noise(1234)},
+      {"an unclosed bracket a line", std::string(100000, '[') + "\n"},
+      {"only line breaks", std::string(100000, '\n')},
+      {"only carriage returns", std::string(100000, '\r') + "\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(TIniFile::FromText(c.text, false).ReadSection("Known").empty()) << c.name;
+    TIniFile ini = TIniFile::FromText(c.text + known, false);
+    EXPECT_EQ(ini.ReadString("Known", "key", ""), "value") << c.name;
+    EXPECT_EQ(ini.ReadSection("Known"), std::vector<std::string>{"key"}) << c.name;
+  }
 }
 
 class FileTest : public ::testing::Test {
@@ -120,11 +139,8 @@ TEST_F(FileTest, LargeAndRandomFilesLoad) {
   EXPECT_EQ(ini.ReadSections().size(), 1000u);
   EXPECT_EQ(ini.ReadString("section7", "key7", ""), "value");
 
-  std::mt19937 random(99);
-  std::string noise(1 << 20, '\0');
-  for (char& c : noise) c = char(random());
-  dir.Write("noise.ini", noise);
-  TIniFile(dir.Path("noise.ini"), false);
+  dir.Write("noise.ini", Noise(99) + "[Known]\nkey=value\n");
+  EXPECT_EQ(TIniFile(dir.Path("noise.ini"), false).ReadString("Known", "key", ""), "value");
 }
 
 TEST_F(FileTest, AMissingFileOrAFolderHoldsNoSections) {

@@ -53,35 +53,27 @@ void ExpectSamePixels(const gfx::Bitmap& a, const gfx::Bitmap& b) {
   EXPECT_EQ(a.rgba, b.rgba);
 }
 
-TEST(Decoders, PngRgbAndRgba) {
-  gfx::Bitmap rgb = Gradient(5, 3, false);
-  Bytes png = PngFile(rgb, 3);
-  ExpectSamePixels(DecodePng(png.data(), png.size()), rgb);
-  gfx::Bitmap rgba = Gradient(4, 4, true);
-  png = PngFile(rgba, 4);
-  ExpectSamePixels(DecodePng(png.data(), png.size()), rgba);
-}
-
-TEST(Decoders, Bmp32BottomUpAndTopDown) {
-  gfx::Bitmap b = Gradient(3, 4, true);
-  for (bool bottom_up : {true, false}) {
-    Bytes bmp = BmpFile32(b, bottom_up);
-    ExpectSamePixels(DecodeBmp(bmp.data(), bmp.size()), b);
+TEST(Decoders, ReadBackWhatWasWritten) {
+  gfx::Bitmap rgb = Gradient(5, 3, false), rgba = Gradient(4, 4, true), bmp = Gradient(3, 4, true);
+  gfx::Bitmap zero_alpha = Gradient(2, 2, false);  // a BMP written with alpha 0 everywhere
+  gfx::Bitmap icon = Gradient(16, 16, true);
+  struct Case {
+    const char* name;
+    Bytes file;
+    gfx::Bitmap (*decode)(const std::uint8_t*, std::size_t);
+    const gfx::Bitmap& expected;
+  } cases[] = {
+      {"png rgb", PngFile(rgb, 3), DecodePng, rgb},
+      {"png rgba", PngFile(rgba, 4), DecodePng, rgba},
+      {"bmp bottom-up", BmpFile32(bmp, true), DecodeBmp, bmp},
+      {"bmp top-down", BmpFile32(bmp, false), DecodeBmp, bmp},
+      {"bmp with no alpha is opaque", BmpFile32(zero_alpha, true), DecodeBmp, zero_alpha},
+      {"ico with a png entry", IcoFileWithPng(PngFile(icon, 4), 16), DecodeIco, icon},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSamePixels(c.decode(c.file.data(), c.file.size()), c.expected);
   }
-}
-
-TEST(Decoders, Bmp32WithZeroAlphaEverywhereIsOpaque) {
-  gfx::Bitmap b = Gradient(2, 2, false);
-  Bytes bmp = BmpFile32(b, true);  // alpha bytes written as 0
-  gfx::Bitmap decoded = DecodeBmp(bmp.data(), bmp.size());
-  EXPECT_FALSE(decoded.has_alpha);
-  EXPECT_EQ(decoded.Pixel(1, 1)[3], 255);
-}
-
-TEST(Decoders, IcoWithPngEntry) {
-  gfx::Bitmap b = Gradient(16, 16, true);
-  Bytes ico = IcoFileWithPng(PngFile(b, 4), 16);
-  ExpectSamePixels(DecodeIco(ico.data(), ico.size()), b);
 }
 
 // Bytes each decoder must refuse, with a part of the reason it must give.

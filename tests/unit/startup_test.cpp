@@ -6,11 +6,15 @@
 #include "toolkit/forms/application.h"
 #include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
+#include "tests/window_geometry.h"
 #include "ui/form1.h"
 
 namespace {
 
 namespace hl = ws::headless;
+using namespace window_geometry;
+
+constexpr gfx::Rect kButton{kButtonLeft, kButtonTop, kButtonRight, kButtonBottom};
 
 std::uint32_t PixelAt(const gfx::Bitmap& b, int x, int y) {
   const std::uint8_t* p = b.Pixel(x, y);
@@ -38,7 +42,8 @@ const ProgramRun& TheRun() {
       r->first_paint = hl::PaintWindow(w, &r->ops);
       auto* events = r->window.events;
       // Clicks on the picture, on both strips and on the button, each released where pressed.
-      for (auto [x, y] : {std::pair{20, 20}, {590, 100}, {300, 515}, {296, 324}}) {
+      for (auto [x, y] : {std::pair{20, 20}, {kPictureWidth + 5, 100}, {300, kPictureHeight + 3},
+                          {kButtonLeft + 200, kButtonTop + 28}}) {
         events->MouseMove(x, y);
         events->MouseDown(x, y);
         events->MouseUp(x, y);
@@ -75,8 +80,8 @@ TEST(Startup, RunsTheStepsInOrderAndEndsWithZero) {
 TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
   const ws::WindowSpec& wspec = TheRun().window.wspec;
   EXPECT_EQ(wspec.caption, "Fennrake III");
-  EXPECT_EQ(wspec.client_width, 594);
-  EXPECT_EQ(wspec.client_height, 519);
+  EXPECT_EQ(wspec.client_width, kClientWidth);
+  EXPECT_EQ(wspec.client_height, kClientHeight);
   EXPECT_TRUE(wspec.system_menu);
   EXPECT_TRUE(wspec.minimize_box);
   EXPECT_TRUE(wspec.centred);
@@ -89,13 +94,14 @@ TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
 TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   const gfx::Bitmap& shot = TheRun().first_paint;
   Bytes png = ReadSourceFile("ui/art/title.png");
-  gfx::Bitmap expected = ScaleBitmap(DecodePng(png.data(), png.size()), 585, 512);
-  gfx::Rect button{96, 296, 496, 352};
+  gfx::Bitmap expected =
+      ScaleBitmap(DecodePng(png.data(), png.size()), kPictureWidth, kPictureHeight);
   int wrong = 0;
-  for (int y = 0; y < 519; ++y)
-    for (int x = 0; x < 594; ++x) {
-      if (button.Contains(x, y)) continue;
-      std::uint32_t want = x < 585 && y < 512 ? PixelAt(expected, x, y) : hl::kFacePixel;
+  for (int y = 0; y < kClientHeight; ++y)
+    for (int x = 0; x < kClientWidth; ++x) {
+      if (kButton.Contains(x, y)) continue;
+      std::uint32_t want = x < kPictureWidth && y < kPictureHeight ? PixelAt(expected, x, y)
+                                                                    : hl::kFacePixel;
       if (PixelAt(shot, x, y) != want && wrong++ < 5)
         ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << PixelAt(shot, x, y)
                       << " instead of " << want;
@@ -109,14 +115,15 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   EXPECT_EQ(ops[0].kind, hl::DrawOp::kFill);
   std::size_t at = 1;
   int band_top = 0;
-  for (; at < ops.size() && ops[at].kind == hl::DrawOp::kBitmap && band_top < 512; ++at) {
-    EXPECT_EQ(ops[at].rect, (gfx::Rect{0, band_top, 585, ops[at].rect.bottom}));
+  for (; at < ops.size() && ops[at].kind == hl::DrawOp::kBitmap && band_top < kPictureHeight;
+       ++at) {
+    EXPECT_EQ(ops[at].rect, (gfx::Rect{0, band_top, kPictureWidth, ops[at].rect.bottom}));
     band_top = ops[at].rect.bottom;
   }
-  EXPECT_EQ(band_top, 512);
+  EXPECT_EQ(band_top, kPictureHeight);
   ASSERT_EQ(ops.size() - at, 3u);
   EXPECT_EQ(ops[at].kind, hl::DrawOp::kButtonFace);
-  EXPECT_EQ(ops[at].rect, button);
+  EXPECT_EQ(ops[at].rect, kButton);
   EXPECT_EQ(ops[at].look, ws::ButtonLook::kNormal);
   const hl::DrawOp &glyph = ops[at + 1], &caption = ops[at + 2];
   EXPECT_EQ(glyph.kind, hl::DrawOp::kBitmap);
@@ -125,7 +132,7 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   EXPECT_EQ(caption.text, "Fatal! Wrong OS Version Detected!");
   EXPECT_EQ(caption.font, (gfx::Font{"Arial", -13, gfx::colors::kDefault}));
   EXPECT_EQ(caption.rect.left - glyph.rect.right, 4);
-  EXPECT_NEAR(glyph.rect.left - button.left, button.right - caption.rect.right, 1);  // centred
+  EXPECT_NEAR(glyph.rect.left - kButton.left, kButton.right - caption.rect.right, 1);  // centred
 }
 
 TEST(Startup, ClicksChangeNothing) {

@@ -1,0 +1,14 @@
+// What the main window measures, in client pixels: one place for every suite that checks it
+// (unit tests, the Linux program's tests, the end-to-end driver under Wine).
+#pragma once
+
+namespace window_geometry {
+
+constexpr int kClientWidth = 594, kClientHeight = 519;
+// The title picture, scaled into its control from the top-left corner.
+constexpr int kPictureWidth = 585, kPictureHeight = 512;
+// The error button, drawn over the picture.
+constexpr int kButtonLeft = 96, kButtonTop = 296, kButtonWidth = 400, kButtonHeight = 56;
+constexpr int kButtonRight = kButtonLeft + kButtonWidth, kButtonBottom = kButtonTop + kButtonHeight;
+
+}  // namespace window_geometry
