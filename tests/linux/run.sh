@@ -26,7 +26,7 @@ cleanup() {
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
   [[ -n $package_installed ]] && dpkg -r fennrake >/dev/null 2>&1
   linux_session_stop
-  rm -rf "$work"
+  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -136,6 +136,14 @@ screen_w=$LINUX_SESSION_WIDTH screen_h=$LINUX_SESSION_HEIGHT
 "$expected_tool" "$repo/ui/art/title.png" 585 512 "$work/expected.ppm" ||
   fail "expected picture" "linux_expected_picture failed"
 
+# Without a display no box can be shown: the reason goes to standard error, and the exit code
+# says that start-up failed.
+no_display=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1 >/dev/null)
+status=$?
+[[ $status == 1 && $no_display == "fennrake: ws::Initialize: cannot open the display (DISPLAY is not set)" ]] &&
+  pass "no display: the reason on standard error, exit 1" ||
+  fail "no display: the reason on standard error, exit 1" "exit $status, stderr: $no_display"
+
 mkdir -p "$work/main"
 xdotool mousemove 0 0
 start_program "$work/main"
@@ -212,6 +220,18 @@ else
   fail "strips beside and below the picture are one colour" "right: $right_strip, bottom: $bottom_strip"
 fi
 
+# The button is opaque: it paints its whole rectangle, so even where the theme rounds the face's
+# corners they show the form colour, not the picture.
+form_colour=${right_strip#* } corners=
+for corner in 96,296 495,296 96,351 495,351; do
+  corners+=" $corner:$(convert "$work/initial.png" -format "%[pixel:p{$corner}]" info:)"
+done
+if [[ $(tr ' ' '\n' <<<"$corners" | grep -c ":$form_colour\$") == 4 ]]; then
+  pass "button corners are the form colour"
+else
+  fail "button corners are the form colour" "form colour $form_colour;$corners"
+fi
+
 # The button: pressed while held, back to the very same pixels after a release elsewhere.
 button_x=$((client_x + 296)) button_y=$((client_y + 324))
 xdotool mousemove "$button_x" "$button_y"
@@ -279,58 +299,74 @@ marker_case absent ":"
 marker_case empty ": > aprilfools.txt"
 marker_case directory "mkdir aprilfools.txt"
 
-expected_text=$(printf 'Cannot read the file "aprilfools.txt": Permission denied.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.')
+box_text() {
+  printf 'Cannot read the file "aprilfools.txt": %s.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.' "$1"
+}
 
-# unreadable_case ANSWER KEY: a root-owned mode-000 marker, the program run as nobody.
-unreadable_case() {
-  local answer=$1 key=$2 dir=$work/unreadable-$1
+# bad_marker_case NAME ANSWER KEY SETUP REASON [USER]: SETUP makes an aprilfools.txt that can't
+# be read in the current directory; the program (run as USER) shows one box naming REASON
+# within 10 s, with little memory, and OK (KEY alt+o) leads to the window, Cancel (alt+c) ends it.
+bad_marker_case() {
+  local name=$1 answer=$2 key=$3 setup=$4 reason=$5 user=${6:-} dir=$work/bad-marker-${1//[^A-Za-z0-9]/_}-$2
   mkdir -p "$dir"
   chmod 755 "$dir"
-  : >"$dir/aprilfools.txt"
-  chmod 000 "$dir/aprilfools.txt"
-  start_program "$dir" nobody
-  local box boxes mains text
-  box=$(wait_window DIALOG)
+  (cd "$dir" && eval "$setup")
+  start_program "$dir" "$user"
+  local box boxes mains text peak_kb
+  box=$(wait_window DIALOG 10)
   boxes=$(windows_of_type DIALOG | wc -l)
   mains=$(windows_of_type NORMAL | wc -l)
+  peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$program_pid/status" 2>/dev/null)
   if [[ -z $box ]]; then
-    fail "unreadable marker: one box titled \"$title\"" "no box ($(head -c 300 "$dir/program.log"))"
+    fail "$name marker ($answer): one box within 10 s" "no box ($(head -c 300 "$dir/program.log"))"
     stop_program
     return
   fi
-  [[ $boxes == 1 && $mains == 0 ]] && pass "unreadable marker ($answer): one box, no main window yet" ||
-    fail "unreadable marker ($answer): one box, no main window yet" "$boxes boxes, $mains main windows"
+  [[ $boxes == 1 && $mains == 0 && -n $peak_kb && $peak_kb -lt 307200 ]] &&
+    pass "$name marker ($answer): one box, no main window yet, peak RSS $((peak_kb / 1024)) MB" ||
+    fail "$name marker ($answer): one box, no main window yet, peak RSS under 300 MB" \
+      "$boxes boxes, $mains main windows, peak ${peak_kb:-?} kB"
   xdotool windowactivate --sync "$box" 2>/dev/null
   xdotool key ctrl+c
   sleep 0.3
   text=$(timeout 3 xclip -o -selection clipboard 2>/dev/null)
-  [[ $text == "$expected_text" ]] && pass "unreadable marker ($answer): the box's text" ||
-    fail "unreadable marker ($answer): the box's text" "$(printf %q "$text")"
+  [[ $text == "$(box_text "$reason")" ]] && pass "$name marker ($answer): the box's text" ||
+    fail "$name marker ($answer): the box's text" "$(printf %q "$text")"
   xdotool key "$key"
   if [[ $answer == ok ]]; then
     local id n
     id=$(wait_window NORMAL)
     if [[ -z $id ]]; then
-      fail "unreadable marker, OK: the window follows"
+      fail "$name marker, OK: the window follows"
     else
       capture "$id" "$dir/shot.png"
       n=$(differing_pixels "$dir/shot.png" "$work/initial.png")
       wmctrl -i -c "$id"
       wait_exit 5
-      [[ $n == 0 && $code == 0 ]] && pass "unreadable marker, OK: the window follows, closes with 0" ||
-        fail "unreadable marker, OK: the window follows, closes with 0" "$n pixels differ, exit $code"
+      [[ $n == 0 && $code == 0 ]] && pass "$name marker, OK: the window follows, closes with 0" ||
+        fail "$name marker, OK: the window follows, closes with 0" "$n pixels differ, exit $code"
     fi
   else
     wait_exit 5
     mains=$(windows_of_type NORMAL | wc -l)
-    [[ $code == 0 && $mains == 0 ]] && pass "unreadable marker, Cancel: exits with 0, no window" ||
-      fail "unreadable marker, Cancel: exits with 0, no window" "exit $code, $mains main windows"
+    [[ $code == 0 && $mains == 0 ]] && pass "$name marker, Cancel: exits with 0, no window" ||
+      fail "$name marker, Cancel: exits with 0, no window" "exit $code, $mains main windows"
   fi
   stop_program
 }
+for answer in ok:alt+o cancel:alt+c; do
+  # A FIFO: opening it for reading would wait for a writer forever.
+  bad_marker_case FIFO "${answer%:*}" "${answer#*:}" "mkfifo aprilfools.txt" "not a regular file"
+  # A link to /dev/zero: reading it would never end.
+  bad_marker_case "/dev/zero link" "${answer%:*}" "${answer#*:}" "ln -s /dev/zero aprilfools.txt" \
+    "not a regular file"
+done
 if [[ $(id -u) -eq 0 ]]; then
-  unreadable_case ok alt+o
-  unreadable_case cancel alt+c
+  for answer in ok:alt+o cancel:alt+c; do
+    # A root-owned file of mode 000, the program run as nobody.
+    bad_marker_case unreadable "${answer%:*}" "${answer#*:}" \
+      ": > aprilfools.txt; chmod 000 aprilfools.txt" "Permission denied" nobody
+  done
 else
   skip "unreadable marker" "needs root to run the program as nobody"
 fi

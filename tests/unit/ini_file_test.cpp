@@ -1,8 +1,14 @@
 // The INI reader: a table of texts and what they hold, and reading from files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <fstream>
 #include <random>
@@ -160,6 +166,63 @@ TEST_F(FileTest, AFileThatCannotBeReadRaisesNamingFileAndReason) {
     EXPECT_EQ(std::string(e.what()),
               "Cannot read the file \"" + dir.Path("broken.ini") + "\": Input/output error");
   }
+}
+
+TEST_F(FileTest, OnlyARegularFileIsReadAnythingElseRaisesAtOnce) {
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0644), 0);  // opening it would wait for a writer
+  ASSERT_EQ(symlink("/dev/zero", dir.Path("zeros").c_str()), 0);  // reading it would never end
+  ASSERT_EQ(symlink("/dev/null", dir.Path("null").c_str()), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = dir.Path("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"fifo", "zeros", "null", "socket"}) {
+    EXPECT_TRUE(FileExists(dir.Path(name))) << name << ": the existence test takes any non-folder";
+    try {
+      TIniFile ini(dir.Path(name), false);
+      ADD_FAILURE() << name << ": read";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot read the file \"" + dir.Path(name) + "\": not a regular file");
+    }
+  }
+  close(listener);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.Path("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+// In a child process: reads the file with no more than 1 GiB of address space, says what
+// happened on stderr, and exits with 0.
+[[noreturn]] void ReadUnderOneGibibyte(const std::string& name) {
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = rlim_t(1) << 30;
+  setrlimit(RLIMIT_AS, &limit);
+  try {
+    TIniFile ini(name, false);
+    std::fputs("read", stderr);
+  } catch (const EFileError& e) {
+    std::fputs(e.what(), stderr);
+  }
+  std::exit(0);
+}
+
+TEST_F(FileTest, AFileTooLargeToHoldRaisesPlainly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit below leaves no room for the sanitizer's shadow";
+#else
+  // A sparse 4 GiB file, read under a 1 GiB limit on the address space.
+  std::string name = dir.Path("huge.ini");
+  {
+    std::ofstream create(name);
+  }
+  ASSERT_EQ(truncate(name.c_str(), off_t(4) << 30), 0);
+  EXPECT_EXIT(ReadUnderOneGibibyte(name), ::testing::ExitedWithCode(0),
+              "^Cannot read the file \".*huge.ini\": not enough memory$");
+#endif
 }
 
 TEST_F(FileTest, AFileWithoutReadPermissionRaises) {

@@ -67,6 +67,46 @@ TEST_F(SpeedButtonTest, RepaintsOnlyWhenItsLookChanges) {
   EXPECT_EQ(invalidated, (std::vector<gfx::Rect>{button->BoundsRect(), button->BoundsRect()}));
 }
 
+TEST_F(SpeedButtonTest, AnOpaqueButtonPaintsItsWholeRectangleAFlatOneItsFaceOnlyWhenLit) {
+  form.Show();
+  ws::Window* w = ws::headless::LastWindow();
+  using Op = ws::headless::DrawOp;
+  // What the button draws over its rectangle, before glyph and caption (it has neither here).
+  auto background = [&] {
+    std::vector<ws::headless::DrawOp> ops;
+    ws::headless::PaintWindow(w, &ops);
+    std::vector<std::pair<Op::Kind, ButtonLook>> mine;
+    for (const auto& op : ops)
+      if (op.rect == button->BoundsRect()) mine.push_back({op.kind, op.look});
+    return mine;
+  };
+  const auto fill = std::pair{Op::kFill, ButtonLook::kNormal};
+  auto face = [](ButtonLook look) { return std::pair{Op::kButtonFace, look}; };
+  struct Case {
+    bool transparent, flat;
+    void (*act)(TForm&);
+    std::vector<std::pair<Op::Kind, ButtonLook>> drawn;
+  } cases[] = {
+      {false, false, [](TForm& f) { f.MouseMove(5, 5); }, {fill, face(ButtonLook::kNormal)}},
+      {false, false, [](TForm& f) { f.MouseMove(150, 70); }, {fill, face(ButtonLook::kHot)}},
+      {false, false, [](TForm& f) { f.MouseDown(150, 70); }, {fill, face(ButtonLook::kPressed)}},
+      {false, true, [](TForm& f) { f.MouseMove(5, 5); }, {fill}},
+      {false, true, [](TForm& f) { f.MouseMove(150, 70); }, {fill, face(ButtonLook::kHot)}},
+      {true, false, [](TForm& f) { f.MouseMove(5, 5); }, {face(ButtonLook::kNormal)}},
+      {true, true, [](TForm& f) { f.MouseMove(5, 5); }, {}},
+      {true, true, [](TForm& f) { f.MouseDown(150, 70); }, {face(ButtonLook::kPressed)}},
+  };
+  for (const Case& c : cases) {
+    form.MouseUp(5, 5);
+    form.MouseLeave();
+    button->Transparent = c.transparent;
+    button->Flat = c.flat;
+    c.act(form);
+    EXPECT_EQ(background(), c.drawn) << "transparent " << c.transparent << ", flat " << c.flat
+                                     << ", look " << int(button->Look());
+  }
+}
+
 TEST_F(SpeedButtonTest, CentresGlyphAndCaptionTogetherAndShiftsThemWhenPressed) {
   button->Caption = "Go";  // 14 pixels wide on the headless canvas
   button->Font = {"Arial", -13, gfx::colors::kDefault};
@@ -85,7 +125,7 @@ TEST_F(SpeedButtonTest, CentresGlyphAndCaptionTogetherAndShiftsThemWhenPressed) 
   };
   // Group: 32 + 4 + 14 = 50 wide, centred in 100: glyph at 25, caption at 61.
   auto ops = layout();
-  ASSERT_EQ(ops.size(), 3u);
+  ASSERT_EQ(ops.size(), 3u);  // the fills left out
   EXPECT_EQ(ops[0].kind, ws::headless::DrawOp::kButtonFace);
   EXPECT_EQ(ops[0].rect, button->BoundsRect());
   EXPECT_EQ(ops[0].look, ButtonLook::kNormal);

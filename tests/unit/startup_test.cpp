@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "form_compiler.h"
 #include "test_files.h"
+#include "toolkit/components/resources.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
@@ -108,8 +110,8 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
     }
   EXPECT_EQ(wrong, 0);
 
-  // Drawn in order: background, picture (in bands, top to bottom), then the button's face,
-  // glyph and caption.
+  // Drawn in order: background, picture (in bands, top to bottom), then the button: its whole
+  // rectangle in the face colour, its face, glyph and caption.
   std::vector<hl::DrawOp> ops = TheRun().ops;
   ASSERT_GE(ops.size(), 5u);
   EXPECT_EQ(ops[0].kind, hl::DrawOp::kFill);
@@ -121,11 +123,14 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
     band_top = ops[at].rect.bottom;
   }
   EXPECT_EQ(band_top, kPictureHeight);
-  ASSERT_EQ(ops.size() - at, 3u);
-  EXPECT_EQ(ops[at].kind, hl::DrawOp::kButtonFace);
+  ASSERT_EQ(ops.size() - at, 4u);
+  EXPECT_EQ(ops[at].kind, hl::DrawOp::kFill);
   EXPECT_EQ(ops[at].rect, kButton);
-  EXPECT_EQ(ops[at].look, ws::ButtonLook::kNormal);
-  const hl::DrawOp &glyph = ops[at + 1], &caption = ops[at + 2];
+  EXPECT_EQ(ops[at].color, gfx::colors::kBtnFace);
+  EXPECT_EQ(ops[at + 1].kind, hl::DrawOp::kButtonFace);
+  EXPECT_EQ(ops[at + 1].rect, kButton);
+  EXPECT_EQ(ops[at + 1].look, ws::ButtonLook::kNormal);
+  const hl::DrawOp &glyph = ops[at + 2], &caption = ops[at + 3];
   EXPECT_EQ(glyph.kind, hl::DrawOp::kBitmap);
   EXPECT_EQ(glyph.rect.Width(), 32);
   EXPECT_EQ(caption.kind, hl::DrawOp::kText);
@@ -137,6 +142,37 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
 
 TEST(Startup, ClicksChangeNothing) {
   EXPECT_EQ(TheRun().after_clicks.rgba, TheRun().first_paint.rgba);
+}
+
+// In a child process: runs the program with `stream` as the main window's description, and
+// tells on stderr what the user saw. Exits with the program's code.
+[[noreturn]] void RunWithDescription(const std::vector<std::uint8_t>& stream) {
+  hl::Reset();
+  RegisterResource("TForm1", kFormDataResourceType, stream.data(), stream.size());
+  int code = RunFennrake();
+  for (const hl::MessageBoxCall& box : hl::MessageBoxes())
+    std::fprintf(stderr, "box \"%s\" %s %s: %s\n", box.title.c_str(),
+                 box.icon == ws::MsgIcon::kError ? "error" : "other",
+                 box.buttons == ws::MsgButtons::kOk ? "OK" : "OK Cancel", box.text.c_str());
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+TEST(Startup, AFailureOutsideTheCreationGuardIsShownAndEndsWithOne) {
+  auto compile = [](const char* text) {
+    return CompileForm(text, "t.frm", [](const std::string&) -> Bytes {
+      throw std::runtime_error("no files");
+    }).stream;
+  };
+  const std::vector<std::uint8_t> bad_signature = {'T', 'P', 'F', '1', 0};
+  const std::vector<std::uint8_t> no_size =
+      compile("object Form1: TForm1\n  Caption = 'Fennrake III'\nend\n");
+  EXPECT_EXIT(RunWithDescription(bad_signature), ::testing::ExitedWithCode(1),
+              "^box \"Fennrake III\" error OK: TForm1 stream: bad signature \\(expected "
+              "\"TPF0\"\\)\\.\n$");
+  EXPECT_EXIT(RunWithDescription(no_size), ::testing::ExitedWithCode(1),
+              "^box \"Fennrake III\" error OK: ws::CreateWindow \"Fennrake III\": client size "
+              "0x0 is not positive\\.\n$");
 }
 
 }  // namespace

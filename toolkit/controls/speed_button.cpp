@@ -62,10 +62,9 @@ const gfx::Bitmap& TSpeedButton::UpGlyph() {
 void TSpeedButton::Paint(ws::Canvas& canvas) {
   gfx::Rect r = BoundsRect();
   ws::ButtonLook look = Look();
-  if (!Flat || look != ws::ButtonLook::kNormal)
-    canvas.DrawButtonFace(r, look);
-  else if (!Transparent)
-    canvas.FillRect(r, gfx::colors::kBtnFace);
+  // Opaque: the whole rectangle, whatever the theme's face leaves out (rounded corners).
+  if (!Transparent) canvas.FillRect(r, gfx::colors::kBtnFace);
+  if (!Flat || look != ws::ButtonLook::kNormal) canvas.DrawButtonFace(r, look);
 
   const gfx::Font& font = ParentFont && Parent() ? Parent()->InheritedFont() : Font;
   const gfx::Bitmap& glyph = UpGlyph();

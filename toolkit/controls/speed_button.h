@@ -19,6 +19,7 @@ class TSpeedButton : public TGraphicControl {
   bool ParentFont = true;
   gfx::Bitmap Glyph;  // all NumGlyphs images side by side
   int NumGlyphs = 1;
+  // Transparent off: the whole rectangle is painted. Flat: no face until hot or pressed.
   bool Transparent = false, Flat = false;
   TButtonLayout Layout = TButtonLayout::blGlyphLeft;
   int Margin = -1;  // -1: glyph and caption centred together

@@ -2,6 +2,7 @@
 #include "toolkit/files/ini_file.h"
 
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,7 +63,12 @@ TIniFile::TIniFile(const std::string& file_name, bool escape_line_feeds)
   // One open decides: a file gone since any earlier test is simply absent.
   if (ws::ReadWholeFile(file_name, &text, &reason) == ws::FileRead::kFailed)
     throw EFileError("Cannot read the file \"" + file_name + "\": " + reason);
-  Parse(std::move(text));
+  try {
+    Parse(std::move(text));
+  } catch (const std::bad_alloc&) {
+    *this = TIniFile();  // the text goes before anything more is asked of the heap
+    throw EFileError("Cannot read the file \"" + file_name + "\": " + ws::kNotEnoughMemory);
+  }
 }
 
 TIniFile TIniFile::FromText(const std::string& text, bool escape_line_feeds) {

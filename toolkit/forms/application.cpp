@@ -38,11 +38,19 @@ void TApplication::Run() { ws::RunLoop(); }
 
 void TApplication::Terminate() { ws::QuitLoop(); }
 
-std::string ExceptionBoxText(const std::string& message) {
+namespace {
+
+std::string Sentence(const std::string& message) {
   std::string sentence = message;
   if (sentence.empty() || sentence.back() != '.') sentence += '.';
-  return sentence + "\r\n\r\n" + "Press OK to ignore and risk data corruption." + "\r\n" +
-         "Press Cancel to kill the program.";
+  return sentence;
+}
+
+}  // namespace
+
+std::string ExceptionBoxText(const std::string& message) {
+  return Sentence(message) + "\r\n\r\n" + "Press OK to ignore and risk data corruption." +
+         "\r\n" + "Press Cancel to kill the program.";
 }
 
 void TApplication::HandleException(const std::exception& e) {
@@ -51,6 +59,15 @@ void TApplication::HandleException(const std::exception& e) {
   if (ws::ShowMessageBox(ExceptionBoxText(e.what()), title_, icon, ws::MsgButtons::kOkCancel) ==
       ws::MsgResult::kCancel)
     std::_Exit(0);
+}
+
+bool TApplication::ShowFatalError(const std::exception& e) noexcept {
+  try {
+    ws::ShowMessageBox(Sentence(e.what()), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk);
+    return true;
+  } catch (...) {
+    return false;  // no box to be had: no display, say
+  }
 }
 
 TApplication& Application() {

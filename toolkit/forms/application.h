@@ -42,6 +42,9 @@ class TApplication : public TComponent {
 
   // The box for an exception nobody handled: OK returns, Cancel ends the process with 0.
   void HandleException(const std::exception& e);
+  // The box for an exception that ends the program (outside the creation guard): the message,
+  // the error icon and OK. False when no box could be shown.
+  bool ShowFatalError(const std::exception& e) noexcept;
 
  private:
   void AddForm(TForm& form);

@@ -93,7 +93,11 @@ bool FileExists(const std::string& utf8_name);
 
 enum class FileRead { kRead, kMissing, kFailed };
 // Reads a whole file, sharing it with other readers and writers, and closes it. kMissing: no
-// such file, or a directory (content stays empty); kFailed: reason holds the system's words.
+// such file, or a directory (content stays empty); kFailed: reason holds the system's words,
+// or one of the reasons below. Where the system has other kinds of file (FIFOs, devices,
+// sockets), only a regular file is read; nothing else is even opened.
 FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason);
+constexpr char kNotARegularFile[] = "not a regular file";
+constexpr char kNotEnoughMemory[] = "not enough memory";
 
 }  // namespace ws

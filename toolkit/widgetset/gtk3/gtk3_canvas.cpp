@@ -51,6 +51,18 @@ std::uint32_t WindowBackgroundPixel() {
   return pixel;
 }
 
+void RoundedRectangle(cairo_t* cr, const Rect& r, int radius) {
+  double x = r.left, y = r.top, w = r.Width(), h = r.Height();
+  double rr = radius < 0 ? 0 : radius > w / 2 ? w / 2 : radius > h / 2 ? h / 2 : radius;
+  constexpr double kQuarter = 3.14159265358979323846 / 2;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - rr, y + rr, rr, -kQuarter, 0);
+  cairo_arc(cr, x + w - rr, y + h - rr, rr, 0, kQuarter);
+  cairo_arc(cr, x + rr, y + h - rr, rr, kQuarter, 2 * kQuarter);
+  cairo_arc(cr, x + rr, y + rr, rr, 2 * kQuarter, 3 * kQuarter);
+  cairo_close_path(cr);
+}
+
 cairo_t* BufferContext(Window& w, const Rect& clip) {
   cairo_t* cr = cairo_create(w.buffer);
   cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
@@ -97,6 +109,12 @@ class GtkCanvas final : public Canvas {
     gtk_style_context_save(button);
     gtk_style_context_set_state(button, state);
     cairo_t* cr = BufferContext(window_, clip_);
+    // The face stays within its rounded border: the theme's outer shadow would fall on what
+    // lies around the button, and the rectangle holds nothing of that.
+    int radius = 0;
+    gtk_style_context_get(button, state, GTK_STYLE_PROPERTY_BORDER_RADIUS, &radius, nullptr);
+    RoundedRectangle(cr, r, radius);
+    cairo_clip(cr);
     gtk_render_background(button, cr, r.left, r.top, r.Width(), r.Height());
     gtk_render_frame(button, cr, r.left, r.top, r.Width(), r.Height());
     cairo_destroy(cr);

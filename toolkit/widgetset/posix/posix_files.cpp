@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "toolkit/widgetset/widgetset.h"
 
@@ -21,10 +23,40 @@ struct FdCloser {
   ~FdCloser() { close(fd); }
 };
 
-FileRead Failed(int error, std::string* content, std::string* reason) {
+FileRead Refused(const char* why, std::string* content, std::string* reason) {
   content->clear();
-  *reason = std::strerror(error);
+  content->shrink_to_fit();
+  *reason = why;
   return FileRead::kFailed;
+}
+
+FileRead Failed(int error, std::string* content, std::string* reason) {
+  return Refused(std::strerror(error), content, reason);
+}
+
+bool Missing(int error) { return error == ENOENT || error == ENOTDIR || error == EISDIR; }
+
+// Reads fd to its end into content; the size known beforehand is only a hint.
+FileRead ReadAll(int fd, off_t size_hint, std::string* content, std::string* reason) {
+  try {
+    if (size_hint > 0) {
+      if (std::uint64_t(size_hint) > content->max_size())
+        return Refused(kNotEnoughMemory, content, reason);
+      content->reserve(std::size_t(size_hint));
+    }
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Failed(errno, content, reason);
+      if (got == 0) return FileRead::kRead;
+      content->append(buffer, std::size_t(got));
+    }
+  } catch (const std::bad_alloc&) {
+    return Refused(kNotEnoughMemory, content, reason);
+  } catch (const std::length_error&) {
+    return Refused(kNotEnoughMemory, content, reason);
+  }
 }
 
 }  // namespace
@@ -37,29 +69,24 @@ bool FileExists(const std::string& utf8_name) {
 FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason) {
   content->clear();
   if (!ValidName(utf8_name)) return FileRead::kMissing;
-  int fd;
-  do fd = open(utf8_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == EISDIR) return FileRead::kMissing;
-    return Failed(errno, content, reason);
-  }
-  FdCloser closer{fd};
+  // Only a regular file is read, and what the name is shows before anything opens it: the open
+  // of a FIFO waits for a writer, a device may never end, and opening one can do anything the
+  // device does.
   struct stat st;
+  if (stat(utf8_name.c_str(), &st) != 0)
+    return Missing(errno) ? FileRead::kMissing : Failed(errno, content, reason);
+  if (S_ISDIR(st.st_mode)) return FileRead::kMissing;
+  if (!S_ISREG(st.st_mode)) return Refused(kNotARegularFile, content, reason);
+  int fd;
+  // Non-blocking, should the name have become a FIFO since.
+  do fd = open(utf8_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Missing(errno) ? FileRead::kMissing : Failed(errno, content, reason);
+  FdCloser closer{fd};
   if (fstat(fd, &st) != 0) return Failed(errno, content, reason);
   if (S_ISDIR(st.st_mode)) return FileRead::kMissing;
-  if (st.st_size > 0 && std::uint64_t(st.st_size) <= content->max_size() / 2)
-    content->reserve(std::size_t(st.st_size));
-  // The size is a hint: read until the end, however the file changes meanwhile.
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failed(errno, content, reason);
-    if (got == 0) break;
-    content->append(buffer, std::size_t(got));
-  }
-  return FileRead::kRead;
+  if (!S_ISREG(st.st_mode)) return Refused(kNotARegularFile, content, reason);
+  return ReadAll(fd, st.st_size, content, reason);
 }
 
 }  // namespace ws

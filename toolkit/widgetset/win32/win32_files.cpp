@@ -2,6 +2,8 @@
 #include "toolkit/widgetset/win32/win32_state.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 namespace ws {
 
@@ -40,6 +42,33 @@ struct HandleCloser {
   ~HandleCloser() { CloseHandle(handle); }
 };
 
+// Reads the open file to its end; the size known beforehand is only a hint.
+FileRead ReadAll(HANDLE file, std::uint64_t size_hint, std::string* content, std::string* reason) {
+  if (size_hint > content->max_size()) {
+    *reason = kNotEnoughMemory;
+    return FileRead::kFailed;
+  }
+  content->resize(std::size_t(size_hint));
+  std::size_t done = 0;
+  char more[4096];
+  for (;;) {
+    bool spare = done < content->size();
+    char* into = spare ? &(*content)[done] : more;
+    DWORD want = spare ? DWORD(std::min<std::size_t>(content->size() - done, 1u << 30)) : sizeof more;
+    DWORD got = 0;
+    if (!ReadFile(file, into, want, &got, nullptr)) {
+      *reason = SystemMessage(GetLastError());
+      content->clear();
+      return FileRead::kFailed;
+    }
+    if (got == 0) break;
+    if (!spare) content->append(more, got);
+    done += got;
+  }
+  content->resize(done);
+  return FileRead::kRead;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& utf8_name) {
@@ -68,30 +97,14 @@ FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::
     *reason = SystemMessage(GetLastError());
     return FileRead::kFailed;
   }
-  if (std::uint64_t(size.QuadPart) > content->max_size() / 2) {
-    *reason = "the file is too large";
-    return FileRead::kFailed;
+  try {
+    return ReadAll(file, std::uint64_t(size.QuadPart), content, reason);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
-  content->resize(std::size_t(size.QuadPart));
-  // The size is a hint: read until the end, however the file changes meanwhile.
-  std::size_t done = 0;
-  char more[4096];
-  for (;;) {
-    bool spare = done < content->size();
-    char* into = spare ? &(*content)[done] : more;
-    DWORD want = spare ? DWORD(std::min<std::size_t>(content->size() - done, 1u << 30)) : sizeof more;
-    DWORD got = 0;
-    if (!ReadFile(file, into, want, &got, nullptr)) {
-      *reason = SystemMessage(GetLastError());
-      content->clear();
-      return FileRead::kFailed;
-    }
-    if (got == 0) break;
-    if (!spare) content->append(more, got);
-    done += got;
-  }
-  content->resize(done);
-  return FileRead::kRead;
+  *content = std::string();
+  *reason = kNotEnoughMemory;
+  return FileRead::kFailed;
 }
 
 }  // namespace ws
