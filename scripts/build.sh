@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the given presets (native first: its host tools serve the others).
+# Configures and builds the given presets in order (when native comes first, its host tools
+# serve the Windows builds).
 # Usage: scripts/build.sh [native] [win32] [win64]
 set -euo pipefail
 cd "$(dirname "$0")/.."

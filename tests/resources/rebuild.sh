@@ -5,7 +5,8 @@
 #   tests/resources/rebuild.sh OUT_DIR [win32] [win64]     (default: both)
 #
 # Writes OUT_DIR/win32/fennrake.exe and OUT_DIR/win64/fennrake.exe; a directory there left by an
-# earlier run is emptied first. Uses the host tools of build/native (build that first).
+# earlier run is emptied first. Uses the host tools of build/native when it is there, as the
+# presets do; else each build makes its own.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 [[ $# -ge 1 ]] || { echo "usage: $0 OUT_DIR [win32] [win64]" >&2; exit 2; }
@@ -14,10 +15,6 @@ shift
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(win32 win64)
 host_tools=$repo/build/native/host-tools.cmake
-if [[ ! -f $host_tools ]]; then
-  echo "$0: missing $host_tools: build the native preset first" >&2
-  exit 2
-fi
 
 for target in "${targets[@]}"; do
   case $target in
