@@ -99,6 +99,20 @@ FileState ReadFileState(const std::wstring& path) {
   return state;
 }
 
+std::string ReadWholeFile(const std::wstring& path) {
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    file.release();
+    throw Failure("cannot open " + Narrow(path) + ": " + LastErrorText());
+  }
+  std::string bytes;
+  char chunk[1 << 16];
+  for (DWORD got = 0; ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0;)
+    bytes.append(chunk, got);
+  return bytes;
+}
+
 std::string FileTimeText(const FILETIME& t) {
   SYSTEMTIME s{};
   FileTimeToSystemTime(&t, &s);
@@ -235,12 +249,8 @@ class Suite {
 
   // Creates `path` holding `bytes` and guards it.
   void AddFile(Fixture& fixture, const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-      throw Failure("cannot create " + Narrow(path) + ": " + LastErrorText());
-    created_files_.push_back(path);
-    UniqueHandle closer(file);
+    UniqueHandle closer = CreateNew(path);
+    HANDLE file = closer.get();
     for (std::size_t done = 0; done < bytes.size();) {
       DWORD wrote = 0;
       DWORD want = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 20));
@@ -252,10 +262,33 @@ class Suite {
     fixture.guarded.push_back(ReadFileState(path));
   }
 
+  // Creates `path` of `size` bytes, none of them written (zeros, sparse where the file system
+  // can), and guards it.
+  void AddSparseFile(Fixture& fixture, const std::wstring& path, std::uint64_t size) {
+    UniqueHandle closer = CreateNew(path);
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(size);
+    if (!SetFilePointerEx(closer.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(closer.get()))
+      throw Failure("cannot make " + Narrow(path) + " " + std::to_string(size) +
+                    " bytes long: " + LastErrorText());
+    closer.reset();
+    fixture.guarded.push_back(ReadFileState(path));
+  }
+
   // Creates the directory `path` and guards it.
   void AddDir(Fixture& fixture, const std::wstring& path) {
     MakeDir(path);
     fixture.guarded.push_back(ReadFileState(path));
+  }
+
+  // A new file for writing, removed with the work directories.
+  UniqueHandle CreateNew(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      throw Failure("cannot create " + Narrow(path) + ": " + LastErrorText());
+    created_files_.push_back(path);
+    return UniqueHandle(file);
   }
 
   // Copies the program under test into `dir` and starts that copy instead.
@@ -435,6 +468,18 @@ std::string ButtonFrameProblem(const Image& shot) {
   return {};
 }
 
+// The button is opaque: at its four corner pixels, where a theme may round the face, the
+// picture never shows. Empty when none is picture.
+std::string PictureCorners(const Image& shot, const Image& picture) {
+  std::string corners;
+  for (POINT p : {POINT{kButton.left, kButton.top}, POINT{kButton.right - 1, kButton.top},
+                  POINT{kButton.left, kButton.bottom - 1},
+                  POINT{kButton.right - 1, kButton.bottom - 1}})
+    if (shot.At(p.x, p.y) == picture.At(p.x, p.y))
+      corners += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+  return corners.empty() ? corners : "the picture shows at the button's corner pixels" + corners;
+}
+
 // ---- cases ----
 
 void CheckTitle(Suite&, App& app) {
@@ -553,6 +598,7 @@ void CheckButtonFace(Suite& suite, App& app) {
                               " button pixels differ from the picture",
                           shot);
   std::string problem = ButtonFrameProblem(shot);
+  if (problem.empty()) problem = PictureCorners(shot, expected);
   if (!problem.empty()) suite.FailWithCapture("button frame: " + problem, shot);
 }
 
@@ -565,9 +611,20 @@ void PressButtonThen(Suite& suite, App& app, const std::string& how,
   MouseMoveToClient(hwnd, kButtonCentre.x, kButtonCentre.y);
   SettleInput(hwnd);
   Image hover = CaptureSettled(hwnd);
+  // The hot look (the same as the normal one where the system draws no hot buttons) is the
+  // button's alone.
+  Difference hover_outside = Compare(before, hover, kClient, kButton);
+  if (hover_outside.found)
+    suite.FailWithCapture("the pointer over the button changed pixels outside it: " +
+                              Describe(hover_outside),
+                          hover, &before);
+  std::string corners = PictureCorners(hover, suite.ExpectedPicture());
+  if (!corners.empty()) suite.FailWithCapture("hot look: " + corners, hover);
   {
     HeldButton held;
     Image pressed = CaptureUntilChanged(hwnd, hover, 2000);
+    corners = PictureCorners(pressed, suite.ExpectedPicture());
+    if (!corners.empty()) suite.FailWithCapture("pressed look: " + corners, pressed);
     Difference in_button = Compare(before, pressed, kButton);
     if (!in_button.found)
       suite.FailWithCapture("the button looks the same while the left button is held on it",
@@ -785,15 +842,12 @@ void UnreadableMarker(Suite& suite, Fixture& fixture) {
   HoldWithoutSharing(fixture, MarkerIn(fixture));
 }
 
-// What the program must say when the marker cannot be opened for `error`, in the words the
-// system has for it in this prefix.
-std::wstring UnreadableMarkerText(DWORD error) {
-  std::wstring sentence =
-      L"Cannot read the file \"" + std::wstring(kMarkerName) + L"\": " + SystemMessage(error);
-  if (sentence.back() != L'.') sentence += L'.';
-  return sentence +
-         L"\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the "
-         L"program.";
+// What the program must say when the marker is held open with no sharing, in the words the
+// system has for that in this prefix.
+std::wstring SharingViolation() {
+  std::wstring words = SystemMessage(ERROR_SHARING_VIOLATION);
+  if (!words.empty() && words.back() == L'.') words.pop_back();
+  return words;
 }
 
 // Bodies. The program started normally: no message box after the window showed, the look of a
@@ -817,9 +871,15 @@ void CheckStartsNormally(Suite& suite, App& app) {
   ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
 }
 
-// Waits for the one error box about the unreadable marker and checks it all: title, text, error
-// icon, OK and Cancel, no owner, and no main window meanwhile.
-HWND ExpectUnreadableMarkerBox(Suite& suite, App& app, const WindowWatch& main_window) {
+// What the user must see in a box: its text, and the buttons it offers.
+struct BoxWanted {
+  std::wstring text;
+  std::vector<int> buttons;  // ids, ascending: {IDOK, IDCANCEL} or {IDOK}
+};
+
+// Waits for the one error box of the program and checks it all: title, text, error icon,
+// buttons, no owner, and no main window meanwhile.
+HWND ExpectErrorBox(Suite& suite, App& app, const WindowWatch& main_window, const BoxWanted& want) {
   HWND box = nullptr;
   for (DWORD start = GetTickCount(); !(box = FindMessageBox(app.pid(), 0)); Sleep(20)) {
     if (main_window.Seen()) throw Failure("the main window showed and no error box before it");
@@ -831,16 +891,18 @@ HWND ExpectUnreadableMarkerBox(Suite& suite, App& app, const WindowWatch& main_w
   }
   std::wstring title = WindowText(box);
   Expect(title == kTitle, "the error box is titled \"" + Narrow(title) + "\"");
-  std::wstring text = MessageBoxText(box), want = UnreadableMarkerText(ERROR_SHARING_VIOLATION);
-  Expect(text == want,
-         "the error box says \"" + Escaped(text) + "\", expected \"" + Escaped(want) + "\"");
+  std::wstring text = MessageBoxText(box);
+  Expect(text == want.text,
+         "the error box says \"" + Escaped(text) + "\", expected \"" + Escaped(want.text) + "\"");
   std::vector<int> buttons = MessageBoxButtons(box);
   std::sort(buttons.begin(), buttons.end());
-  std::string ids;
-  for (int id : buttons) ids += " " + std::to_string(id);
-  if (ids.empty()) ids = " (none)";
-  Expect(buttons == std::vector<int>{IDOK, IDCANCEL},
-         "the error box's buttons have ids" + ids + ", expected IDOK 1 and IDCANCEL 2");
+  auto ids = [](const std::vector<int>& list) {
+    std::string text;
+    for (int id : list) text += " " + std::to_string(id);
+    return text.empty() ? std::string(" (none)") : text;
+  };
+  Expect(buttons == want.buttons,
+         "the error box's buttons have ids" + ids(buttons) + ", expected" + ids(want.buttons));
   Expect(GetWindow(box, GW_OWNER) == nullptr, "the error box has an owner window");
   HWND icon = MessageBoxIcon(box);
   Expect(icon != nullptr, "the error box shows no icon");
@@ -866,6 +928,18 @@ HWND ExpectUnreadableMarkerBox(Suite& suite, App& app, const WindowWatch& main_w
   return box;
 }
 
+// The creation guard's box about a marker that cannot be read, for `reason`.
+BoxWanted MarkerBox(const std::wstring& reason) {
+  return {L"Cannot read the file \"" + std::wstring(kMarkerName) + L"\": " + reason +
+              L".\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill "
+              L"the program.",
+          {IDOK, IDCANCEL}};
+}
+
+HWND ExpectUnreadableMarkerBox(Suite& suite, App& app, const WindowWatch& main_window) {
+  return ExpectErrorBox(suite, app, main_window, MarkerBox(SharingViolation()));
+}
+
 void CheckUnreadableMarkerOk(Suite& suite, App& app) {
   WindowWatch main_window(app.pid(), kTitle);
   HWND box = ExpectUnreadableMarkerBox(suite, app, main_window);
@@ -884,9 +958,58 @@ void CheckUnreadableMarkerCancel(Suite& suite, App& app) {
   Expect(!main_window.Seen(), "the main window showed after Cancel, before the process ended");
 }
 
-std::vector<Case> AllCases() {
+// A marker larger than a 32-bit process can hold (sparse: it takes no disk).
+void TooLargeMarker(Suite& suite, Fixture& fixture) {
+  suite.AddSparseFile(fixture, MarkerIn(fixture), (std::uint64_t(2) << 30) + (64 << 10));
+}
+
+void CheckTooLargeMarker(Suite& suite, App& app) {
+  WindowWatch main_window(app.pid(), kTitle);
+  HWND box = ExpectErrorBox(suite, app, main_window, MarkerBox(L"not enough memory"));
+  AnswerMessageBox(box, IDOK);
+  main_window.Stop();
+  app.WaitForWindow(kTitle, kWindowTimeoutMs);
+  CheckStartsNormally(suite, app);
+}
+
+// A copy of the program whose window description the reader refuses: its signature changed.
+void BrokenDescription(Suite& suite, Fixture& fixture) {
+  const std::string bytes = ReadWholeFile(fixture.exe);
+  const std::string stream_start = std::string("TPF0") + '\x06' + "TForm1" + '\x05' + "Form1";
+  std::size_t at = bytes.find(stream_start);
+  if (at == std::string::npos || bytes.find(stream_start, at + 1) != std::string::npos)
+    throw Failure("the window description is not in " + Narrow(fixture.exe) + " exactly once");
+  suite.MoveProgram(fixture, fixture.work_dir);
+  UniqueHandle file(CreateFileW(fixture.exe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+  LARGE_INTEGER offset;
+  offset.QuadPart = LONGLONG(at + 3);
+  DWORD wrote = 0;
+  if (file.get() == INVALID_HANDLE_VALUE ||
+      !SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN) ||
+      !WriteFile(file.get(), "1", 1, &wrote, nullptr) || wrote != 1) {
+    if (file.get() == INVALID_HANDLE_VALUE) file.release();
+    throw Failure("cannot change the copy " + Narrow(fixture.exe) + ": " + LastErrorText());
+  }
+}
+
+// A failure outside the creation guard is shown (OK only) and ends the program with 1.
+void CheckStartupFailureBox(Suite& suite, App& app) {
+  WindowWatch main_window(app.pid(), kTitle);
+  HWND box = ExpectErrorBox(suite, app, main_window,
+                            {L"TForm1 stream: bad signature (expected \"TPF0\").", {IDOK}});
+  AnswerMessageBox(box, IDOK);
+  DWORD code = 0;
+  Expect(app.WaitExit(kExitTimeoutMs, &code), "the program still runs after OK");
+  Expect(code == 1, "the program ended with exit code " + std::to_string(code) + ", not 1");
+  main_window.Stop();
+  Expect(!main_window.Seen(), "a main window showed");
+}
+
+// The program's cases; a 32-bit program also has those of a 32-bit address space.
+std::vector<Case> AllCases(bool program_is_32_bit) {
   const Instance shared = Instance::kShared, own = Instance::kOwn, started = Instance::kOwnStarted;
-  return {
+  std::vector<Case> cases = {
       {"title", shared, {}, CheckTitle},
       {"style", shared, {}, CheckStyle},
       {"client-size", shared, {}, CheckClientSize},
@@ -913,7 +1036,16 @@ std::vector<Case> AllCases() {
       {"marker-random-bytes", own, RandomBytesMarker, CheckStartsNormally},
       {"marker-unreadable-ok", started, UnreadableMarker, CheckUnreadableMarkerOk},
       {"marker-unreadable-cancel", started, UnreadableMarker, CheckUnreadableMarkerCancel},
+      {"startup-failure-box", started, BrokenDescription, CheckStartupFailureBox},
   };
+  if (program_is_32_bit)
+    cases.push_back({"marker-too-large-ok", started, TooLargeMarker, CheckTooLargeMarker});
+  return cases;
+}
+
+bool Is32BitProgram(const std::wstring& exe) {
+  DWORD type = 0;
+  return GetBinaryTypeW(exe.c_str(), &type) && type == SCS_32BIT_BINARY;
 }
 
 // Runs one case; returns the failure text, empty on success.
@@ -1009,7 +1141,7 @@ std::optional<Options> ParseArguments(int argc, wchar_t** argv) {
 int Run(int argc, wchar_t** argv) {
   std::optional<Options> options = ParseArguments(argc, argv);
   if (!options) return 2;
-  std::vector<Case> cases = AllCases();
+  std::vector<Case> cases = AllCases(Is32BitProgram(options->exe));
   if (options->list) {
     for (const Case& c : cases) std::printf("%s\n", c.name.c_str());
     return 0;
