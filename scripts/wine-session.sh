@@ -8,7 +8,8 @@
 #
 # Exports DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and WINE_SESSION_DIR (logs live there;
 # removed on stop unless WINE_SESSION_KEEP is set). The prefix's default desktop is the virtual
-# one, so a plain wine64 run lands in it with its stdout and exit code intact.
+# one, so a plain wine64 run lands in it with its stdout and exit code intact. A 32-bit program
+# runs through wine64 too: Wine hands it to its 32-bit side, which tests/i686/setup.sh sets up.
 
 WINE64=${WINE64:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
@@ -80,6 +81,8 @@ wine_session_start() {
 
   "$WINE64" wineboot -i >"$WINE_SESSION_DIR/wineboot.log" 2>&1 ||
     { _wine_session_fail "wineboot -i failed" "$WINE_SESSION_DIR/wineboot.log"; return 1; }
+  # Wine would otherwise update the prefix again on a later start when it thinks it stale.
+  echo disable >"$WINEPREFIX/.update-timestamp"
   # wineboot can return before the prefix is complete, and the first programs then fail to
   # start: on a failure, wait until the server has nothing left to run and try once more.
   _wine_session_desktop_start || {

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# DLL planting check under wine64: a DLL of ours planted beside fennrake.exe under the names of
+# DLL planting check under Wine: a DLL of ours planted beside fennrake.exe under the names of
 # DLLs loaded at run time must never be loaded, while the program does load uxtheme.dll itself
 # (from the system folder) and a naive bare-name load of ours does pick up the planted one.
 #
 #   tests/dllplant/check-planting.sh BUILD_DIR
 #
-# BUILD_DIR is an x86_64 build: fennrake.exe and tests/dllplant/{plant.dll, plant-driver.exe,
-# naive-loader.exe}. Runs in the caller's Wine session when WINEPREFIX and DISPLAY are set (see
-# scripts/wine-session.sh), else starts one. Prints "PASS name" / "FAIL name: why" lines and
-# "N passed, N failed"; exits 1 on a failure.
+# BUILD_DIR is an x86_64 or an i686 build: fennrake.exe and tests/dllplant/{plant.dll,
+# plant-driver.exe, naive-loader.exe}; an i686 build runs under wine32 (qemu-i386, see
+# tests/i686/setup.sh). Runs in the caller's Wine session when WINEPREFIX and DISPLAY are set
+# (see scripts/wine-session.sh), else starts one. Prints "PASS name" / "FAIL name: why" lines,
+# each name starting with the Wine that ran it, and "N passed, N failed"; exits 1 on a failure.
 #
 # Planted names: uxtheme.dll and msimg32.dll (the program loads them), dwmapi.dll and comctl32.dll
 # (nothing loads them today). Not planted: version.dll, which Wine's own start-up looks for in the
@@ -32,9 +33,13 @@ if [[ -z ${WINEPREFIX:-} || -z ${DISPLAY:-} ]]; then
   wine_session_start || exit 2
 fi
 
+case $(x86_64-w64-mingw32-objdump -f "$exe") in
+  *pei-i386*) wine=wine32 ;;
+  *) wine=wine64 ;;
+esac
 passed=0 failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+pass() { echo "PASS $wine: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $wine: $1: $2"; failed=$((failed + 1)); }
 windows_path() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dllplant.XXXXXX")
@@ -97,7 +102,10 @@ else
     "no LoadLibraryExW(\"uxtheme.dll\", 0x800) from fennrake.exe in the relay trace"
 fi
 
-modules=$(tr -d '\r' <"$work/driver.out" | sed -n 's/^module //p')
+# Every module the program loaded, from the loader's trace. (Not EnumProcessModules: on the i686
+# build under qemu it fails with error 998, from a 32-bit caller and from a 64-bit one.)
+modules=$(grep -a "^$pid:[0-9a-f]*:trace:loaddll:build_module Loaded L\"" "$work/trace.log" |
+  sed 's/.* Loaded L"\(.*\)" at .*/\1/; s/\\\\/\\/g')
 system=$(grep -i '\\uxtheme\.dll$' <<<"$modules")
 if grep -qix 'C:\\windows\\system32\\uxtheme\.dll' <<<"$system"; then
   pass "planted: uxtheme.dll in the process is the system's"

@@ -1,19 +1,15 @@
-// plant-driver.exe: runs a program until its window has painted, lists the modules loaded
-// into it, then closes it with WM_CLOSE.
+// plant-driver.exe: runs a program until its window has painted, then closes it with WM_CLOSE.
 //
 //   plant-driver EXE TITLE SETTLE_MS
 //
 // Starts EXE in its own folder, waits for its visible top-level window TITLE, forces a full
-// repaint, waits SETTLE_MS, prints "module PATH" for each loaded module and "exit CODE" once the
-// program has ended. Exits 0 when the window appeared and the program ended on WM_CLOSE.
+// repaint, waits SETTLE_MS, closes it and prints "exit CODE" once the program has ended. Exits 0
+// when the window appeared and the program ended on WM_CLOSE.
 #include <windows.h>
-#include <psapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -45,22 +41,6 @@ HWND WaitForWindow(DWORD pid, const wchar_t* title, DWORD timeout_ms) {
   return nullptr;
 }
 
-void PrintModules(HANDLE process) {
-  std::vector<HMODULE> modules(1024);
-  DWORD needed = 0;
-  if (!EnumProcessModules(process, modules.data(), DWORD(modules.size() * sizeof(HMODULE)),
-                          &needed)) {
-    std::fwprintf(stderr, L"plant-driver: EnumProcessModules failed, error %lu\n",
-                  GetLastError());
-    return;
-  }
-  modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
-  for (HMODULE module : modules) {
-    wchar_t path[MAX_PATH] = L"";
-    if (GetModuleFileNameExW(process, module, path, MAX_PATH)) std::wprintf(L"module %ls\n", path);
-  }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -90,12 +70,11 @@ int wmain(int argc, wchar_t** argv) {
     std::fwprintf(stderr, L"plant-driver: no window \"%ls\" within 20 s\n", title);
     status = 1;
   } else {
-    // Paints everything, the button included, before the modules are listed.
+    // Paints everything, the button included, while the planted DLLs could still be loaded.
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
     Sleep(settle_ms);
-    PrintModules(process.hProcess);
     PostMessageW(window, WM_CLOSE, 0, 0);
   }
   if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {

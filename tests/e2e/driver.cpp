@@ -4,7 +4,7 @@
 //                  [--list]
 //
 // Prints "PASS name (seconds)" or "FAIL name (seconds): what differed" per case, then
-// "N passed, N failed".
+// "start-up: ..." (how long the launches took to show the window) and "N passed, N failed".
 // Exits 1 when a case failed, 2 on bad arguments.
 #include <windows.h>
 
@@ -208,7 +208,23 @@ class Suite {
   void DropShared() { shared_.reset(); }
 
   std::unique_ptr<App> Launch(const Fixture& fixture) {
-    return App::Launch(fixture.exe, fixture.work_dir, kTitle, kWindowTimeoutMs);
+    std::unique_ptr<App> app = App::Launch(fixture.exe, fixture.work_dir, kTitle, kWindowTimeoutMs);
+    startup_ms_.push_back(app->window_shown_after_ms());
+    return app;
+  }
+
+  // How long the launches took to show the window, for the closing lines; empty with none.
+  std::string StartupReport() const {
+    if (startup_ms_.empty()) return {};
+    std::vector<DWORD> sorted = startup_ms_;
+    std::sort(sorted.begin(), sorted.end());
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "start-up: window shown %.2f s after CreateProcess (median of %zu launches; "
+                  "first %.2f s, fastest %.2f s, slowest %.2f s)",
+                  sorted[sorted.size() / 2] / 1000.0, sorted.size(), startup_ms_.front() / 1000.0,
+                  sorted.front() / 1000.0, sorted.back() / 1000.0);
+    return text;
   }
 
   // A new, empty working directory and the program under test.
@@ -336,6 +352,7 @@ class Suite {
   std::unique_ptr<App> shared_;
   std::optional<Image> expected_picture_, plain_look_;
   int launches_ = 0;
+  std::vector<DWORD> startup_ms_;
   std::vector<std::wstring> created_dirs_, created_files_;
 };
 
@@ -1171,6 +1188,8 @@ int Run(int argc, wchar_t** argv) {
     std::fflush(stdout);
   }
   suite.RemoveWorkDirs();
+  std::string startup = suite.StartupReport();
+  if (!startup.empty()) std::printf("%s\n", startup.c_str());
   std::printf("%d passed, %d failed\n", passed, failed);
   std::fflush(stdout);
   return failed ? 1 : 0;

@@ -91,6 +91,7 @@ std::unique_ptr<App> App::Start(const std::wstring& exe, const std::wstring& wor
   std::wstring command_line = L"\"" + exe + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  app->started_at_ = GetTickCount();
   if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       work_dir.c_str(), &startup, &app->process_))
     throw Failure("cannot start " + Narrow(exe) + " in " + Narrow(work_dir) + ": " +
@@ -120,6 +121,7 @@ void App::WaitForWindow(const std::wstring& title, DWORD timeout_ms) {
                     std::to_string(pid_) + " within " + std::to_string(timeout_ms) + " ms");
     Sleep(20);
   }
+  window_shown_after_ms_ = GetTickCount() - started_at_;
   WaitForInputIdle(process_.hProcess, timeout_ms);
   WaitActivationQuiet(window_);
 }

@@ -49,6 +49,8 @@ class App {
   // Throws Failure at once when a message box of the process shows up or the process ends.
   void WaitForWindow(const std::wstring& title, DWORD timeout_ms);
   HWND window() const { return window_; }
+  // Milliseconds from just before CreateProcess to WaitForWindow finding the window.
+  DWORD window_shown_after_ms() const { return window_shown_after_ms_; }
   DWORD pid() const { return pid_; }
   bool Running() const;
   // True when the process ended within `timeout_ms`; its exit code goes to *code.
@@ -59,6 +61,7 @@ class App {
   App() = default;
   PROCESS_INFORMATION process_{};
   DWORD pid_ = 0;
+  DWORD started_at_ = 0, window_shown_after_ms_ = 0;
   HWND window_ = nullptr;
 };
 

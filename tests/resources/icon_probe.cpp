@@ -18,11 +18,18 @@ namespace {
 
 int failures = 0;
 
+// Which Wine runs the probe: the check names start with it.
+#ifdef _WIN64
+constexpr char kWine[] = "wine64";
+#else
+constexpr char kWine[] = "wine32";
+#endif
+
 void Report(bool ok, const char* name, const std::string& why) {
   if (ok) {
-    std::printf("PASS %s\n", name);
+    std::printf("PASS %s: %s\n", kWine, name);
   } else {
-    std::printf("FAIL %s: %s\n", name, why.c_str());
+    std::printf("FAIL %s: %s: %s\n", kWine, name, why.c_str());
     ++failures;
   }
 }
@@ -112,7 +119,7 @@ int wmain(int argc, wchar_t** argv) {
   HMODULE module =
       LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!module) {
-    Report(false, "wine64: icon group MAINICON found",
+    Report(false, "icon group MAINICON found",
            "cannot open the executable, error " + std::to_string(GetLastError()));
     return 1;
   }
@@ -120,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto* group = group_resource
       ? static_cast<const BYTE*>(LockResource(LoadResource(module, group_resource)))
       : nullptr;
-  Report(group != nullptr, "wine64: icon group MAINICON found",
+  Report(group != nullptr, "icon group MAINICON found",
          "FindResourceW(MAINICON, RT_GROUP_ICON) found nothing");
   if (!group) return 1;
   const auto* header = reinterpret_cast<const GroupHeader*>(group);
@@ -152,7 +159,7 @@ int wmain(int argc, wchar_t** argv) {
                (c.flags == LR_MONOCHROME ? " monochrome" : "") + " got " + got + ", expected " +
                c.expected;
   }
-  Report(wrong.empty(), "wine64: icon image chosen per size and depth", wrong);
+  Report(wrong.empty(), "icon image chosen per size and depth", wrong);
 
   // What the program's LoadAppIcon asks for: the big and the small icon of the system metrics.
   std::string missing;
@@ -173,7 +180,7 @@ int wmain(int argc, wchar_t** argv) {
     if (info.hbmMask) DeleteObject(info.hbmMask);
     if (icon) DestroyIcon(icon);
   }
-  Report(missing.empty(), "wine64: icon loads at the system icon sizes", missing);
+  Report(missing.empty(), "icon loads at the system icon sizes", missing);
 
   const std::vector<BYTE> emblem = ReadEmblem(argv[2]);
   HICON icon =
@@ -194,7 +201,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (icon) DestroyIcon(icon);
-  Report(differs.empty(), "wine64: the 32x32 icon draws as the emblem", differs);
+  Report(differs.empty(), "the 32x32 icon draws as the emblem", differs);
   FreeLibrary(module);
   return failures ? 1 : 0;
 }

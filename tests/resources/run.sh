@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Resources and hardening of both executables: the static checks, then under wine64 the icon
-# check and the DLL planting check. Builds nothing.
+# Resources and hardening of both executables: the static checks, then under Wine the icon
+# check and the DLL planting check of each, the x86_64 build under wine64 and the i686 build
+# under wine32 (qemu-i386, tests/i686/setup.sh). Builds nothing.
 #
 #   tests/resources/run.sh WIN32_DIR WIN64_DIR [REBUILT_DIR]
 #
-# WIN32_DIR and WIN64_DIR are the preset builds (build/win32, build/win64); WIN64_DIR also holds
-# the test programs. REBUILT_DIR, from tests/resources/rebuild.sh, holds win32/fennrake.exe and
+# WIN32_DIR and WIN64_DIR are the preset builds (build/win32, build/win64), each with its own
+# test programs. REBUILT_DIR, from tests/resources/rebuild.sh, holds win32/fennrake.exe and
 # win64/fennrake.exe built again elsewhere: each must equal its preset build byte for byte.
 # Prints every check's "PASS name" / "FAIL name: why" line and last "N passed, N failed".
 set -uo pipefail
@@ -51,6 +52,9 @@ if wine_session_start; then
   step "icon under wine64" "$WINE64" "$(wine_path "$win64/tests/resources/icon-probe.exe")" \
     "$(wine_path "$win64/fennrake.exe")" "$(wine_path "$repo/ui/art/emblem-32.bmp")"
   step "DLL planting under wine64" "$repo/tests/dllplant/check-planting.sh" "$win64"
+  step "icon under wine32" "$WINE64" "$(wine_path "$win32/tests/resources/icon-probe.exe")" \
+    "$(wine_path "$win32/fennrake.exe")" "$(wine_path "$repo/ui/art/emblem-32.bmp")"
+  step "DLL planting under wine32" "$repo/tests/dllplant/check-planting.sh" "$win32"
   wine_session_stop
 else
   echo "FAIL wine session: could not start Xvfb and Wine"

@@ -2,6 +2,7 @@
 # Soak: 100 start -> show -> close cycles of fennrake.exe under wine64 in Xvfb, driven by
 # soak.exe; builds nothing.
 #   tests/soak/run.sh [BUILD_DIR] [CYCLES]   # BUILD_DIR default build/win64, CYCLES default 100
+# BUILD_DIR holds tests/soak/soak.exe and, unless FENNRAKE_EXE names another, fennrake.exe.
 # Prints progress every 25 cycles and ends with "N passed, N failed"; exits with soak.exe's code.
 set -u
 
@@ -9,7 +10,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build_dir=${1:-build/win64}
 cycles=${2:-100}
 [[ $build_dir = /* ]] || build_dir=$repo/$build_dir
-exe=$build_dir/fennrake.exe
+exe=${FENNRAKE_EXE:-$build_dir/fennrake.exe}
 driver=$build_dir/tests/soak/soak.exe
 for file in "$exe" "$driver"; do
   [[ -f $file ]] || { echo "soak: missing $file" >&2; exit 2; }
