@@ -25,9 +25,9 @@ i686-w64-mingw32-strip -o "$stripped" "$win32/fennrake.exe" || exit 2
 exe_bytes=$(stat -c %s "$stripped")
 art_bytes=$(cat "$repo"/ui/art/* "$repo/resources/fennrake.ico" | wc -c)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 source "$repo/scripts/wine-session.sh"
-wine_session_start || { rm -rf "$work"; exit 2; }
+temp_dir work bench
+wine_session_start || exit 2
 wine_run "$(wine_path "$win64/bench/bench.exe")" --exe "$(wine_path "$win64/fennrake.exe")" \
   --baseline "$(wine_path "$win64/bench/bench-baseline.exe")" --dir "$(wine_path "$work")" \
   --runs "${BENCH_RUNS:-15}" --idle-seconds "${BENCH_IDLE_SECONDS:-10}" \
@@ -35,7 +35,6 @@ wine_run "$(wine_path "$win64/bench/bench.exe")" --exe "$(wine_path "$win64/fenn
 wait $!
 status=$?
 wine_session_stop
-rm -rf "$work"
 [[ $status -eq 0 ]] || { echo "bench: bench.exe failed ($status)" >&2; exit 1; }
 
 python3 - "$out_dir/measured.json" "$exe_bytes" "$art_bytes" "$out_dir/results.json" <<'PY'

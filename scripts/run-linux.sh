@@ -14,24 +14,10 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 echo "No display: starting it in Xvfb."
 shot=$(realpath -m "${1:-build/fennrake-linux-screenshot.png}")
-program=$PWD/build/native/fennrake
 source scripts/linux-session.sh
 linux_session_start 1024x768
-work=$(mktemp -d)
-pid=
-finish() {
-  if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
-  linux_session_stop
-  rm -rf "$work"
-}
-trap finish EXIT
-(cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
-pid=$!
-if ! timeout 10 xdotool search --sync --onlyvisible --name '^Fennrake III$' >/dev/null; then
-  echo "run-linux.sh: no window appeared" >&2
-  cat "$work/program.log" >&2
-  exit 1
-fi
-sleep "${SETTLE_SECONDS:-1}"
-import -window root "$shot"
+temp_dir work
+start_program "$work" "$work/program.log" "$PWD/build/native/fennrake"
+wait_window "Fennrake III" >/dev/null || { cat "$work/program.log" >&2; exit 1; }
+capture_settled root "$shot"
 echo "$shot"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Starts fennrake.exe in a headless Wine virtual desktop and saves a screenshot of the screen.
+# Starts fennrake.exe in a headless Wine virtual desktop and saves a screenshot of the screen
+# once its window shows and has painted.
 #
 #   scripts/screenshot-under-wine.sh [EXE] [PNG_PATH]
 #
 # EXE defaults to build/win64/fennrake.exe, PNG_PATH to fennrake-screenshot.png; the program runs
-# in a fresh directory. SETTLE_SECONDS (default 4) is the wait before the shot. Prints PNG_PATH.
+# in a fresh directory. Prints PNG_PATH.
 set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,10 +20,11 @@ wine_session_start || exit 2
 
 work_dir=$WINE_SESSION_DIR/work
 mkdir -p "$work_dir"
-(cd "$work_dir" && wine_run "$exe" >"$WINE_SESSION_DIR/program.log" 2>&1) &
-sleep "${SETTLE_SECONDS:-4}"
-import -window root "$shot"
-status=$?
-wine_session_stop
-[[ $status -eq 0 ]] || { echo "screenshot-under-wine.sh: import failed" >&2; exit 1; }
+start_program "$work_dir" "$WINE_SESSION_DIR/program.log" "$WINE64" "$exe"
+# The first program in a fresh prefix takes a while.
+if ! wait_window "Fennrake III" 30 >/dev/null; then
+  cat "$WINE_SESSION_DIR/program.log" >&2
+  exit 1
+fi
+capture_settled root "$shot" || exit 1
 echo "$shot"

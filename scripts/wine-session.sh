@@ -1,22 +1,23 @@
 # Sourced by test scripts: an Xvfb display, a fresh Wine prefix and a Wine virtual desktop.
 #
-#   source scripts/wine-session.sh
+#   source scripts/wine-session.sh    (sources scripts/lib.sh)
 #   wine_session_start [PREFIX_DIR]   # reuse or create PREFIX_DIR instead of a temp prefix
 #   wine_run prog.exe args...         # runs inside the virtual desktop; returns its exit code
 #   wine_path UNIX_PATH               # prints the path as the Windows programs see it
-#   wine_session_stop                 # also run by the EXIT/INT/TERM trap that start installs
+#   wine_session_stop                 # also run at exit, through the cleanup list of lib.sh
 #
 # Exports DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and WINE_SESSION_DIR (logs live there;
 # removed on stop unless WINE_SESSION_KEEP is set). The prefix's default desktop is the virtual
 # one, so a plain wine64 run lands in it with its stdout and exit code intact. A 32-bit program
 # runs through wine64 too: Wine hands it to its 32-bit side, which tests/i686/setup.sh sets up.
 
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 WINE64=${WINE64:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 WINE_DESKTOP_NAME=${WINE_DESKTOP_NAME:-fennrake}
 WINE_DESKTOP_SIZE=${WINE_DESKTOP_SIZE:-1024x768}
 
-_wine_session_xvfb_pid=
 _wine_session_desktop_pid=
 _wine_session_own_dir=
 _wine_session_active=
@@ -30,17 +31,6 @@ _wine_session_fail() {
   return 1
 }
 
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
-_wine_session_wait_for() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 _wine_session_desktop_up() {
   xwininfo -root -tree | grep -q "\"$WINE_DESKTOP_NAME - Wine desktop\""
 }
@@ -48,28 +38,18 @@ _wine_session_desktop_up() {
 wine_session_start() {
   local prefix=${1:-}
   local tool
-  for tool in Xvfb xwininfo "$WINE64" "$WINESERVER"; do
+  for tool in xwininfo "$WINE64" "$WINESERVER"; do
     command -v "$tool" >/dev/null || { echo "wine-session: $tool not found" >&2; return 1; }
   done
   [[ -z $_wine_session_active ]] || { echo "wine-session: already started" >&2; return 1; }
   _wine_session_active=1
-  trap 'wine_session_stop' EXIT
-  trap 'wine_session_stop; exit 130' INT
-  trap 'wine_session_stop; exit 143' TERM
+  at_exit wine_session_stop
 
   WINE_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/wine-session.XXXXXX")
   _wine_session_own_dir=$WINE_SESSION_DIR
   export WINE_SESSION_DIR
 
-  # Xvfb picks a free display itself and writes its number to the pipe.
-  local display_file=$WINE_SESSION_DIR/display
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" \
-    >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
-  _wine_session_xvfb_pid=$!
-  _wine_session_wait_for 10 test -s "$display_file" ||
-    { _wine_session_fail "Xvfb did not start" "$WINE_SESSION_DIR/xvfb.log"; return 1; }
-  DISPLAY=:$(head -n1 "$display_file")
-  export DISPLAY
+  xvfb_start "$WINE_DESKTOP_SIZE" || { _wine_session_fail "Xvfb did not start"; return 1; }
 
   if [[ -n $prefix ]]; then
     mkdir -p "$prefix" || { _wine_session_fail "cannot create prefix $prefix"; return 1; }
@@ -106,15 +86,12 @@ _wine_session_desktop_start() {
   "$WINE64" explorer "/desktop=$WINE_DESKTOP_NAME,$WINE_DESKTOP_SIZE" \
     >>"$WINE_SESSION_DIR/desktop.log" 2>&1 &
   _wine_session_desktop_pid=$!
-  _wine_session_wait_for 20 _wine_session_desktop_up ||
+  wait_for 20 "the virtual desktop on $DISPLAY" _wine_session_desktop_up ||
     { _wine_session_desktop_error="the virtual desktop did not appear on $DISPLAY"; return 1; }
 }
 
 _wine_session_desktop_kill() {
-  if [[ -n $_wine_session_desktop_pid ]]; then
-    kill "$_wine_session_desktop_pid" 2>/dev/null
-    wait "$_wine_session_desktop_pid" 2>/dev/null
-  fi
+  _lib_stop_pid "$_wine_session_desktop_pid"
   _wine_session_desktop_pid=
 }
 
@@ -129,21 +106,17 @@ wine_path() {
   path=$(realpath "$1") && printf 'Z:%s' "${path//\//\\}"
 }
 
+# Ends the Wine server, the desktop and the display of this session; does nothing once done.
 wine_session_stop() {
   [[ -n $_wine_session_active ]] || return 0
   _wine_session_active=
-  trap - EXIT INT TERM
   if [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]]; then
     "$WINESERVER" -k >/dev/null 2>&1
     # -k returns before the server is gone; -w waits for that.
     timeout 10 "$WINESERVER" -w >/dev/null 2>&1
   fi
   _wine_session_desktop_kill
-  if [[ -n $_wine_session_xvfb_pid ]]; then
-    kill "$_wine_session_xvfb_pid" 2>/dev/null
-    wait "$_wine_session_xvfb_pid" 2>/dev/null
-  fi
-  _wine_session_xvfb_pid=
+  xvfb_stop
   if [[ -n $_wine_session_own_dir && -z ${WINE_SESSION_KEEP:-} ]]; then
     rm -rf "$_wine_session_own_dir"
   fi

@@ -20,20 +20,18 @@ for file in "$fennrake" "$baseline" "$text_baseline"; do
 done
 out_dir=$repo/build/bench
 mkdir -p "$out_dir"
-work=$(mktemp -d)
 source "$repo/scripts/linux-session.sh"
+temp_dir work bench-linux
 linux_session_start 1024x768 || exit 2
-trap 'linux_session_stop; rm -rf "$work"' EXIT
 
 # One start: prints "milliseconds peak_rss_kb". The picture is there when a client pixel inside
 # it is no longer the background the window starts with.
 measure() {
   local program=$1 title=$2 start id pixel pid ms rss
   start=$(date +%s%N)
-  (cd "$work" && exec "$program") >/dev/null 2>&1 &
-  pid=$!
-  id=$(timeout 10 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1)
-  [[ -n $id ]] || { kill "$pid"; wait "$pid" 2>/dev/null; return 1; }
+  start_program "$work" /dev/null "$program"
+  pid=$PROGRAM_PID
+  id=$(wait_window "$title") || { stop_program "$pid"; return 1; }
   for _ in $(seq 400); do
     pixel=$(import -window "$id" -crop 1x1+300+100 -depth 8 txt:- 2>/dev/null | tail -n1 |
       grep -o '#[0-9A-F]\{6\}')
@@ -45,6 +43,7 @@ measure() {
   rss=$(awk '/^VmHWM/{print $2}' "/proc/$pid/status" 2>/dev/null)
   wmctrl -i -c "$id" 2>/dev/null || kill "$pid"
   wait "$pid" 2>/dev/null
+  PROGRAM_PID=
   echo "$ms ${rss:-0}"
 }
 

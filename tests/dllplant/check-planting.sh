@@ -34,16 +34,11 @@ if [[ -z ${WINEPREFIX:-} || -z ${DISPLAY:-} ]]; then
 fi
 
 case $(x86_64-w64-mingw32-objdump -f "$exe") in
-  *pei-i386*) wine=wine32 ;;
-  *) wine=wine64 ;;
+  *pei-i386*) CHECK_PREFIX="wine32: " ;;
+  *) CHECK_PREFIX="wine64: " ;;
 esac
-passed=0 failed=0
-pass() { echo "PASS $wine: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $wine: $1: $2"; failed=$((failed + 1)); }
-windows_path() { local p; p=$(realpath "$1") && printf 'Z:%s' "${p//\//\\}"; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/dllplant.XXXXXX")
-trap 'rm -rf "$work"; wine_session_stop' EXIT
+temp_dir work dllplant
 app=$work/app marks=$work/marks
 mkdir -p "$app" "$marks"
 cp "$exe" "$naive" "$app/"
@@ -52,7 +47,7 @@ for name in "${planted[@]}"; do cp "$plant" "$app/$name.dll"; done
 # The planted names load native-first, so Wine takes a file it finds before its own DLL.
 overrides="$(IFS=,; echo "${planted[*]}")=n,b;mscoree,mshtml="
 export FENNRAKE_PLANT_MARKS
-FENNRAKE_PLANT_MARKS=$(windows_path "$marks")
+FENNRAKE_PLANT_MARKS=$(wine_path "$marks")
 # Relay tracing of these calls shows who asks for which DLL with which flags.
 relayed=()
 for function in LoadLibraryExW LoadLibraryW SetDefaultDllDirectories; do
@@ -63,7 +58,7 @@ done
 
 # ---- the program, with the planted DLLs beside it ----
 WINEDLLOVERRIDES=$overrides WINEDEBUG=+pid,+loaddll,+relay \
-  "$WINE64" "$driver" "$(windows_path "$app/fennrake.exe")" "Fennrake III" 2000 \
+  "$WINE64" "$driver" "$(wine_path "$app/fennrake.exe")" "Fennrake III" 2000 \
   >"$work/driver.out" 2>"$work/trace.log"
 status=$?
 if [[ $status -eq 0 ]] && tr -d '\r' <"$work/driver.out" | grep -qx 'exit 0'; then
@@ -112,7 +107,7 @@ if grep -qix 'C:\\windows\\system32\\uxtheme\.dll' <<<"$system"; then
 else
   fail "planted: uxtheme.dll in the process is the system's" "loaded: ${system:-none}"
 fi
-app_windows=$(windows_path "$app")
+app_windows=$(wine_path "$app")
 foreign=$(grep -iF "$app_windows\\" <<<"$modules" | grep -iv '\\fennrake\.exe$' | tr '\n' ' ')
 found=$(cd "$marks" && ls)
 if [[ -z $found && -z $foreign ]]; then
@@ -124,7 +119,7 @@ fi
 
 # ---- control: a bare-name load from the same folder, same settings, takes the planted DLL ----
 naive_out=$(cd "$app" &&
-  WINEDLLOVERRIDES=$overrides "$WINE64" "$(windows_path "$app/naive-loader.exe")" uxtheme.dll 2>&1 |
+  WINEDLLOVERRIDES=$overrides "$WINE64" "$(wine_path "$app/naive-loader.exe")" uxtheme.dll 2>&1 |
   tr -d '\r')
 if [[ -f $marks/uxtheme.dll.naive-loader.exe.mark ]]; then
   pass "control: a bare-name LoadLibraryW(uxtheme.dll) picks up the planted DLL"
@@ -133,5 +128,4 @@ else
     "no mark; naive-loader said: $naive_out"
 fi
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+summary

@@ -32,10 +32,7 @@ artifacts=$(cd "$artifacts" && pwd)
 source "$repo/scripts/wine-session.sh"
 wine_session_start "${WINE_SESSION_PREFIX:-}" || exit 2
 
-# In the background so that INT/TERM reach the trap at once, not when the driver is done.
+# In the background so that INT/TERM reach the cleanup at once, not when the driver is done.
 wine_run "$(wine_path "$driver")" --exe "$(wine_path "$exe")" \
   --picture "$(wine_path "$picture")" --artifacts "$(wine_path "$artifacts")" "$@" &
 wait $!
-status=$?
-wine_session_stop
-exit $status

@@ -14,8 +14,8 @@ findings=build/fuzz/findings
 { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null; } ||
   { echo "fuzz: build failed" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/fuzz.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+source scripts/lib.sh
+temp_dir work fuzz
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

@@ -11,67 +11,45 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
 program=$build/fennrake
 expected_tool=$build/tests/linux/linux_expected_picture
+geometry_tool=$build/tests/linux/window_geometry
 app_id=io.github.fennrake.FennrakeIII
 title="Fennrake III"
-for f in "$program" "$expected_tool"; do
+for f in "$program" "$expected_tool" "$geometry_tool"; do
   [[ -x $f ]] || { echo "tests/linux/run.sh: missing $f (build the native preset)" >&2; exit 2; }
 done
+eval "$("$geometry_tool")"
 
-work=$(mktemp -d /tmp/fennrake-linux.XXXXXX)
-chmod 755 "$work"
-passed=0 failed=0 program_pid= package_installed=
 source "$repo/scripts/linux-session.sh"
-
-cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
-  [[ -n $package_installed ]] && dpkg -r fennrake >/dev/null 2>&1
-  linux_session_stop
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1${2:+: $2}"; failed=$((failed + 1)); }
-skip() { echo "SKIP $1: $2"; }
+temp_dir work fennrake-linux
+chmod 755 "$work"
+package_installed=
+remove_package() { [[ -z $package_installed ]] || dpkg -r fennrake >/dev/null 2>&1; }
+at_exit remove_package
 
 # ---- Driving the program
 
-# start_program DIR [USER]: runs the program (a copy of it, so any user can) with DIR as its
+# run_program DIR [USER]: runs the program (a copy of it, so any user can) with DIR as its
 # working directory.
-start_program() {
+run_program() {
   local dir=$1 user=${2:-}
   cp "$program" "$dir/fennrake"
   chmod 755 "$dir/fennrake"
   if [[ -n $user ]]; then
-    (cd "$dir" && exec setpriv --reuid="$user" --regid=nogroup --clear-groups \
-      env -i DISPLAY="$DISPLAY" HOME="$dir" PATH=/usr/bin:/bin ./fennrake) \
-      >"$dir/program.log" 2>&1 &
+    start_program "$dir" "$dir/program.log" setpriv --reuid="$user" --regid=nogroup \
+      --clear-groups env -i DISPLAY="$DISPLAY" HOME="$dir" PATH=/usr/bin:/bin ./fennrake
   else
-    (cd "$dir" && exec ./fennrake) >"$dir/program.log" 2>&1 &
+    start_program "$dir" "$dir/program.log" ./fennrake
   fi
-  program_pid=$!
 }
 
 # Waits for the program to end; sets code to its exit code ("running" after TIMEOUT seconds).
 wait_exit() {
-  local timeout=${1:-5} i
+  local timeout=${1:-5}
   code=running
-  for i in $(seq $((timeout * 10))); do
-    if ! kill -0 "$program_pid" 2>/dev/null; then
-      wait "$program_pid"
-      code=$?
-      program_pid=
-      return
-    fi
-    sleep 0.1
-  done
-}
-
-stop_program() {
-  [[ -n $program_pid ]] || return
-  kill "$program_pid" 2>/dev/null
-  wait "$program_pid" 2>/dev/null
-  program_pid=
+  wait_for "$timeout" "the program to end" eval '! kill -0 "$PROGRAM_PID"' 2>/dev/null || return
+  wait "$PROGRAM_PID"
+  code=$?
+  PROGRAM_PID=
 }
 
 # Visible windows titled exactly like the program, of the given _NET_WM_WINDOW_TYPE suffix
@@ -83,46 +61,30 @@ windows_of_type() {
   done
 }
 
+# The first window of the type that the window manager has framed.
+framed_window() {
+  local id
+  id=$(windows_of_type "$1" | head -1)
+  [[ -n $id ]] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && echo "$id"
+}
+
 # Prints the first window of the type once the window manager has framed it.
-wait_window() {
-  local type=$1 timeout=${2:-8} i id
-  for i in $(seq $((timeout * 10))); do
-    id=$(windows_of_type "$type" | head -1)
-    if [[ -n $id ]] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+wait_framed() {
+  wait_for "${2:-8}" "a framed $1 window titled \"$title\"" framed_window "$1" &&
+    framed_window "$1"
 }
 
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
 
-# capture ID OUT: the client area's pixels, once two captures in a row agree (painting is done).
+# capture ID OUT: the window's pixels once painting is done; a capture that never settles is a
+# failed check of its own.
 capture() {
-  local id=$1 out=$2 i
-  import -window "$id" "png:$out.a" 2>/dev/null
-  for i in $(seq 30); do
-    sleep 0.15
-    import -window "$id" "png:$out.b" 2>/dev/null
-    if [[ $(differing_pixels "$out.a" "$out.b") == 0 ]]; then
-      mv "$out.b" "$out"
-      rm -f "$out.a"
-      return 0
-    fi
-    mv "$out.b" "$out.a"
-  done
-  mv "$out.a" "$out"
-}
-
-# The number of pixels that differ (compare prints it on stderr).
-differing_pixels() {
-  compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ .*//'
+  capture_settled "$1" "$2" 2>/dev/null || fail "capture $(basename "$2") settles" "still changing after 5 s"
 }
 
 # The button's rectangle in client coordinates, as ImageMagick draws it: x0,y0 x1,y1 inclusive.
-button_box="96,296 495,351"
+button_right=$((button_left + button_width - 1)) button_bottom=$((button_top + button_height - 1))
+button_box="$button_left,$button_top $button_right,$button_bottom"
 
 without_button() {
   convert "$1" -fill black -draw "rectangle $button_box" "$2"
@@ -130,10 +92,10 @@ without_button() {
 
 # ---- The main window
 
-linux_session_start 1024x768 || { echo "FAIL X session"; echo "0 passed, 1 failed"; exit 1; }
+linux_session_start 1024x768 || { fail "X session" "Xvfb and openbox did not start"; summary; exit 1; }
 screen_w=$LINUX_SESSION_WIDTH screen_h=$LINUX_SESSION_HEIGHT
 
-"$expected_tool" "$repo/ui/art/title.png" 585 512 "$work/expected.ppm" ||
+"$expected_tool" "$repo/ui/art/title.png" "$picture_width" "$picture_height" "$work/expected.ppm" ||
   fail "expected picture" "linux_expected_picture failed"
 
 # Without a display no box can be shown: the reason goes to standard error, and the exit code
@@ -146,11 +108,11 @@ status=$?
 
 mkdir -p "$work/main"
 xdotool mousemove 0 0
-start_program "$work/main"
-main_id=$(wait_window NORMAL)
+run_program "$work/main"
+main_id=$(wait_framed NORMAL)
 if [[ -z $main_id ]]; then
   fail "main window appears" "no window titled \"$title\" within 8 s ($(cat "$work/main/program.log"))"
-  echo "$passed passed, $failed failed"
+  summary
   exit 1
 fi
 pass "main window appears"
@@ -174,9 +136,10 @@ max=$(sed -n 's/.*program specified maximum size: //p' <<<"$props")
 geometry=$(xwininfo -id "$main_id")
 client_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
 client_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
-[[ $min == "594 by 519" && $max == "594 by 519" && $client_w == 594 && $client_h == 519 ]] &&
-  pass "fixed client size 594x519" ||
-  fail "fixed client size 594x519" "min '$min', max '$max', client ${client_w}x${client_h}"
+fixed="$client_width by $client_height"
+[[ $min == "$fixed" && $max == "$fixed" && $client_w == "$client_width" && $client_h == "$client_height" ]] &&
+  pass "fixed client size ${client_width}x$client_height" ||
+  fail "fixed client size ${client_width}x$client_height" "min '$min', max '$max', client ${client_w}x${client_h}"
 
 allowed=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props")
 if [[ -z $allowed ]]; then
@@ -205,15 +168,19 @@ fi
 # ---- Pixels
 
 capture "$main_id" "$work/initial.png"
-convert "$work/initial.png" -crop 585x512+0+0 +repage "$work/picture.png"
+convert "$work/initial.png" -crop "${picture_width}x$picture_height+0+0" +repage "$work/picture.png"
 without_button "$work/picture.png" "$work/picture-masked.png"
 without_button "$work/expected.ppm" "$work/expected-masked.png"
 n=$(differing_pixels "$work/picture-masked.png" "$work/expected-masked.png")
 [[ $n == 0 ]] && pass "picture region is the toolkit's scaled bitmap" ||
   fail "picture region is the toolkit's scaled bitmap" "$n pixels differ"
 
-right_strip=$(convert "$work/initial.png" -crop 9x519+585+0 +repage -unique-colors -format '%w %[pixel:p{0,0}]' info:)
-bottom_strip=$(convert "$work/initial.png" -crop 594x7+0+512 +repage -unique-colors -format '%w %[pixel:p{0,0}]' info:)
+right_strip=$(convert "$work/initial.png" \
+  -crop "$((client_width - picture_width))x$client_height+$picture_width+0" +repage \
+  -unique-colors -format '%w %[pixel:p{0,0}]' info:)
+bottom_strip=$(convert "$work/initial.png" \
+  -crop "${client_width}x$((client_height - picture_height))+0+$picture_height" +repage \
+  -unique-colors -format '%w %[pixel:p{0,0}]' info:)
 if [[ ${right_strip%% *} == 1 && ${bottom_strip%% *} == 1 && ${right_strip#* } == "${bottom_strip#* }" ]]; then
   pass "strips beside and below the picture are one colour (${right_strip#* })"
 else
@@ -222,28 +189,42 @@ fi
 
 # The button is opaque: it paints its whole rectangle, so even where the theme rounds the face's
 # corners they show the form colour, not the picture.
-form_colour=${right_strip#* } corners=
-for corner in 96,296 495,296 96,351 495,351; do
-  corners+=" $corner:$(convert "$work/initial.png" -format "%[pixel:p{$corner}]" info:)"
-done
-if [[ $(tr ' ' '\n' <<<"$corners" | grep -c ":$form_colour\$") == 4 ]]; then
-  pass "button corners are the form colour"
-else
-  fail "button corners are the form colour" "form colour $form_colour;$corners"
-fi
+form_colour=${right_strip#* }
+# corners_problem PNG: empty when the four corner pixels of the button are the form colour.
+corners_problem() {
+  local corner pixel problem=
+  for corner in "$button_left,$button_top" "$button_right,$button_top" \
+    "$button_left,$button_bottom" "$button_right,$button_bottom"; do
+    pixel=$(convert "$1" -format "%[pixel:p{$corner}]" info:)
+    [[ $pixel == "$form_colour" ]] || problem+=" $corner is $pixel"
+  done
+  echo "$problem"
+}
+problem=$(corners_problem "$work/initial.png")
+[[ -z $problem ]] && pass "button corners are the form colour" ||
+  fail "button corners are the form colour" "form colour $form_colour:$problem"
 
 # The button: pressed while held, back to the very same pixels after a release elsewhere.
-button_x=$((client_x + 296)) button_y=$((client_y + 324))
+button_x=$((client_x + button_left + button_width / 2)) button_y=$((client_y + button_top + button_height / 2))
+without_button "$work/initial.png" "$work/initial-masked.png"
 xdotool mousemove "$button_x" "$button_y"
 capture "$main_id" "$work/hot.png"
+# The theme lights the button under the pointer, and only the button.
+n=$(differing_pixels "$work/hot.png" "$work/initial.png")
+without_button "$work/hot.png" "$work/hot-masked.png"
+outside=$(differing_pixels "$work/hot-masked.png" "$work/initial-masked.png")
+problem=$(corners_problem "$work/hot.png")
+[[ $n != 0 && $n != "" && $outside == 0 && -z $problem ]] &&
+  pass "button looks hot under the pointer ($n pixels change)" ||
+  fail "button looks hot under the pointer" "$n pixels differ from the normal look, $outside outside the button; corners:${problem:- ok}"
 xdotool mousedown 1
 capture "$main_id" "$work/pressed.png"
 n=$(differing_pixels "$work/pressed.png" "$work/hot.png")
 without_button "$work/pressed.png" "$work/pressed-masked.png"
-without_button "$work/initial.png" "$work/initial-masked.png"
 outside=$(differing_pixels "$work/pressed-masked.png" "$work/initial-masked.png")
-[[ $n != 0 && $n != "" && $outside == 0 ]] && pass "button looks pressed while held ($n pixels change)" ||
-  fail "button looks pressed while held" "$n pixels differ from hot, $outside outside the button"
+problem=$(corners_problem "$work/pressed.png")
+[[ $n != 0 && $n != "" && $outside == 0 && -z $problem ]] && pass "button looks pressed while held ($n pixels change)" ||
+  fail "button looks pressed while held" "$n pixels differ from hot, $outside outside the button; corners:${problem:- ok}"
 xdotool mousemove 5 5
 sleep 0.2
 xdotool mouseup 1
@@ -278,9 +259,9 @@ marker_case() {
   local name=$1 setup=$2 dir=$work/marker-$1
   mkdir -p "$dir"
   (cd "$dir" && eval "$setup")
-  start_program "$dir"
+  run_program "$dir"
   local id boxes
-  id=$(wait_window NORMAL)
+  id=$(wait_framed NORMAL)
   boxes=$(windows_of_type DIALOG | wc -l)
   if [[ -z $id ]]; then
     fail "marker file $name: window, no box" "no main window; $boxes boxes"
@@ -311,12 +292,12 @@ bad_marker_case() {
   mkdir -p "$dir"
   chmod 755 "$dir"
   (cd "$dir" && eval "$setup")
-  start_program "$dir" "$user"
+  run_program "$dir" "$user"
   local box boxes mains text peak_kb
-  box=$(wait_window DIALOG 10)
+  box=$(wait_framed DIALOG 10)
   boxes=$(windows_of_type DIALOG | wc -l)
   mains=$(windows_of_type NORMAL | wc -l)
-  peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$program_pid/status" 2>/dev/null)
+  peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$PROGRAM_PID/status" 2>/dev/null)
   if [[ -z $box ]]; then
     fail "$name marker ($answer): one box within 10 s" "no box ($(head -c 300 "$dir/program.log"))"
     stop_program
@@ -335,7 +316,7 @@ bad_marker_case() {
   xdotool key "$key"
   if [[ $answer == ok ]]; then
     local id n
-    id=$(wait_window NORMAL)
+    id=$(wait_framed NORMAL)
     if [[ -z $id ]]; then
       fail "$name marker, OK: the window follows"
     else
@@ -423,9 +404,8 @@ else
     if DEBIAN_FRONTEND=noninteractive timeout 120 apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1; then
       package_installed=yes
       mkdir -p "$work/installed"
-      (cd "$work/installed" && exec /usr/bin/fennrake) >"$work/installed/program.log" 2>&1 &
-      program_pid=$!
-      id=$(wait_window NORMAL)
+      start_program "$work/installed" "$work/installed/program.log" /usr/bin/fennrake
+      id=$(wait_framed NORMAL)
       if [[ -n $id ]]; then
         wmctrl -i -c "$id"
         wait_exit 5
@@ -448,5 +428,4 @@ else
   fi
 fi
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+summary

@@ -27,9 +27,7 @@ for tool in wrestool "$objdump" /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "$0: $tool not found" >&2; exit 2; }
 done
 
-passed=0 failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+source "$here/../../scripts/lib.sh"
 # check NAME EXPECTED ACTUAL: passes when the two texts are equal, else shows the difference.
 check() {
   if [[ $2 == "$3" ]]; then
@@ -40,8 +38,7 @@ check() {
   fi
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/check-resources.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+temp_dir work check-resources
 name=$(basename "$exe")
 headers=$("$objdump" -p "$exe" 2>&1)
 label="$arch $name"
@@ -171,5 +168,4 @@ if [[ -n $second ]]; then
   fi
 fi
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+summary

@@ -18,48 +18,27 @@ if [[ $# -lt 2 || $# -gt 3 ]]; then
 fi
 win32=$1 win64=$2 rebuilt=${3:-}
 
-passed=0 failed=0
-# step NAME COMMAND...: shows the command's check lines and counts them; a command that fails
-# without reporting a failed check counts as one.
-step() {
-  local name=$1 output status
-  shift
-  output=$("$@" 2>&1 | tr -d '\r')
-  status=$?
-  grep -v '^[0-9]* passed, [0-9]* failed$' <<<"$output"
-  local p f
-  p=$(grep -c '^PASS ' <<<"$output")
-  f=$(grep -c '^FAIL ' <<<"$output")
-  if [[ $status -ne 0 && $f -eq 0 ]]; then
-    echo "FAIL $name: exited with status $status"
-    f=1
-  fi
-  passed=$((passed + p))
-  failed=$((failed + f))
-}
+source "$repo/scripts/wine-session.sh"
 
 second() { [[ -n $rebuilt ]] && echo "$rebuilt/$1/fennrake.exe"; }
 if [[ -z $rebuilt ]]; then
   echo "NOTE no REBUILT_DIR: the builds are not checked for reproducibility"
 fi
-step "win32 resources" "$repo/tests/resources/check-resources.sh" "$win32/fennrake.exe" i686 \
+tally "win32 resources" "$repo/tests/resources/check-resources.sh" "$win32/fennrake.exe" i686 \
   $(second win32)
-step "win64 resources" "$repo/tests/resources/check-resources.sh" "$win64/fennrake.exe" x86_64 \
+tally "win64 resources" "$repo/tests/resources/check-resources.sh" "$win64/fennrake.exe" x86_64 \
   $(second win64)
 
-source "$repo/scripts/wine-session.sh"
 if wine_session_start; then
-  step "icon under wine64" "$WINE64" "$(wine_path "$win64/tests/resources/icon-probe.exe")" \
+  tally "icon under wine64" "$WINE64" "$(wine_path "$win64/tests/resources/icon-probe.exe")" \
     "$(wine_path "$win64/fennrake.exe")" "$(wine_path "$repo/ui/art/emblem-32.bmp")"
-  step "DLL planting under wine64" "$repo/tests/dllplant/check-planting.sh" "$win64"
-  step "icon under wine32" "$WINE64" "$(wine_path "$win32/tests/resources/icon-probe.exe")" \
+  tally "DLL planting under wine64" "$repo/tests/dllplant/check-planting.sh" "$win64"
+  tally "icon under wine32" "$WINE64" "$(wine_path "$win32/tests/resources/icon-probe.exe")" \
     "$(wine_path "$win32/fennrake.exe")" "$(wine_path "$repo/ui/art/emblem-32.bmp")"
-  step "DLL planting under wine32" "$repo/tests/dllplant/check-planting.sh" "$win32"
+  tally "DLL planting under wine32" "$repo/tests/dllplant/check-planting.sh" "$win32"
   wine_session_stop
 else
-  echo "FAIL wine session: could not start Xvfb and Wine"
-  failed=$((failed + 1))
+  fail "wine session" "could not start Xvfb and Wine"
 fi
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+summary

@@ -19,8 +19,9 @@ else
 fi
 
 echo "=== start-up and marker file under valgrind"
-log=$(mktemp "${TMPDIR:-/tmp}/valgrind.XXXXXX")
-trap 'rm -f "$log"' EXIT
+source scripts/lib.sh
+temp_dir work robustness
+log=$work/valgrind.log
 if { [[ -f build/native/build.ninja ]] || cmake --preset native >/dev/null; } &&
   cmake --build --preset native --target unit_tests >/dev/null; then
   if valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \

@@ -16,14 +16,10 @@ for file in "$exe" "$driver"; do
   [[ -f $file ]] || { echo "soak: missing $file" >&2; exit 2; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
 source "$repo/scripts/wine-session.sh"
-wine_session_start || { rm -rf "$work"; exit 2; }
+temp_dir work soak
+wine_session_start || exit 2
 
 wine_run "$(wine_path "$driver")" --exe "$(wine_path "$exe")" --dir "$(wine_path "$work")" \
   --cycles "$cycles" &
 wait $!
-status=$?
-wine_session_stop
-rm -rf "$work"
-exit $status

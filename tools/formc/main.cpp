@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     if (!stream_out.empty())
       WriteFile(stream_out, std::string(form.stream.begin(), form.stream.end()));
     if (!depfile.empty()) {
-      std::string deps = cpp + ":";
+      // Never empty: CMake drops an empty one, and ninja then rebuilds every time.
+      std::string deps = cpp + ": " + input;
       for (const std::string& f : form.files) deps += " " + f;
       WriteFile(depfile, deps + "\n");
     }
