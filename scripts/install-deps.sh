@@ -12,6 +12,7 @@ packages=(
   icoutils python3
   clang libclang-rt-14-dev valgrind
   libgtk-3-dev pkg-config openbox xdotool wmctrl xclip desktop-file-utils appstream dpkg-dev
+  sway grim wtype wl-clipboard jq
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: unit tests (native), the
-# Linux desktop program under Xvfb, static checks of both Windows executables, the end-to-end
-# tests of both Windows builds in Xvfb (x86_64 under wine64, i686 under wine32 emulated by
-# qemu-i386), the checks of the executables' resources, hardening and DLL loading, the unit tests
-# under sanitizers and valgrind, the fuzz targets for a short while, and soaks of both builds.
+# Linux desktop program under Xvfb and under headless Wayland, static checks of both Windows
+# executables, the end-to-end tests of both Windows builds in Xvfb (x86_64 under wine64, i686
+# under wine32 emulated by qemu-i386), the checks of the executables' resources, hardening and
+# DLL loading, the unit tests under sanitizers and valgrind, the fuzz targets for a short while,
+# and soaks of both builds.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +42,7 @@ scripts/build.sh native win32 win64 || exit 1
 i686_exe=build/win32/fennrake.exe
 step "unit tests" ctest --preset native
 step "Linux desktop program" tests/linux/run.sh build/native
+step "Linux program on Wayland" tests/wayland/run.sh build/native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end, x86_64 build under wine64" tests/e2e/run.sh build/win64

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 #include "toolkit/error.h"
 
 namespace ws {
@@ -11,6 +15,27 @@ namespace ws {
 namespace {
 
 void RethrowPending() { State().relay.RethrowPending(); }
+
+// Wayland gives a client no global positions: the compositor places each window itself.
+bool PlacedByCompositor() {
+#ifdef GDK_WINDOWING_WAYLAND
+  return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+#else
+  return false;
+#endif
+}
+
+// Names the display that could not be opened: Wayland's first, as GTK tries it first.
+std::string DisplayNotOpened() {
+  std::string names;
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) continue;
+    names += (names.empty() ? "\"" : " or \"") + std::string(value) + "\"";
+  }
+  return "ws::Initialize: cannot open the display " +
+         (names.empty() ? std::string("(DISPLAY is not set)") : names);
+}
 
 // Runs a handler's body; exceptions must not cross GTK's frames, so they wait for RunLoop.
 template <typename Body>
@@ -178,14 +203,10 @@ GtkState& State() {
 void Initialize() {
   GtkState& s = State();
   if (s.initialized) return;
-  // The window class (WM_CLASS) names the desktop entry: the same id for name and class.
+  // The window class (WM_CLASS) and, on Wayland, the app_id name the desktop entry, through
+  // which the desktop finds the icon: the same id for program name and class.
   g_set_prgname(kApplicationId);
-  if (!gtk_init_check(nullptr, nullptr)) {
-    const char* display = std::getenv("DISPLAY");
-    throw Exception(std::string("ws::Initialize: cannot open the display ") +
-                    (display && *display ? std::string("\"") + display + "\""
-                                         : std::string("(DISPLAY is not set)")));
-  }
+  if (!gtk_init_check(nullptr, nullptr)) throw Exception(DisplayNotOpened());
   gdk_set_program_class(kApplicationId);  // after gtk_init, which sets its own
   if (!s.app_title.empty()) g_set_application_name(s.app_title.c_str());
   s.initialized = true;
@@ -218,7 +239,7 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   gtk_window_set_title(toplevel,
                        wspec.caption.empty() ? s.app_title.c_str() : wspec.caption.c_str());
   gtk_window_set_type_hint(toplevel, GDK_WINDOW_TYPE_HINT_NORMAL);
-  if (wspec.centred) {
+  if (wspec.centred && !PlacedByCompositor()) {
     // GTK centres the client; once mapped, the frame is known and is centred instead.
     gtk_window_set_position(toplevel, GTK_WIN_POS_CENTER);
     g_signal_connect(toplevel, "map-event", G_CALLBACK(OnFirstMap), &w);
@@ -330,7 +351,10 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_show(image);
   }
-  if (!owner) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  // Without an owner (the box at start-up) it is a window of its own; on Wayland the
+  // compositor places it, as it places every window.
+  if (!owner && !PlacedByCompositor())
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnMessageBoxKey), nullptr);
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
