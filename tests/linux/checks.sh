@@ -1,68 +1,81 @@
-# Checks shared by the end-to-end tests of the Linux program, under X11 and on Wayland. Sourced.
+# What the end-to-end tests of the Linux program share, under X11 and on Wayland. Sourced
+# (sources scripts/lib.sh).
 #
-#   pass NAME, fail NAME [WHY]          print one line per check and count it in passed, failed
-#   wait_exit [TIMEOUT], stop_program   the program started in the background as program_pid;
-#                                       wait_exit sets code to its exit code or "running"
-#   differing_pixels A B                how many pixels differ
+#   linux_checks_init BUILD_DIR         the window's measures from the tests' geometry header
+#                                       (client_width, picture_width, button_left, ...), and
+#                                       the toolkit's expected picture in $work/expected.ppm
+#   wait_exit [TIMEOUT]                 waits for the program of start_program to end; sets code
+#                                       to its exit code, or "running"
 #   without_button IN OUT               the image with the button's rectangle blacked out
 #   check_pixels SHOT EXPECTED_MASKED   SHOT, the client: the picture region is the expected
 #                                       picture (button masked), the strips beside and below it
 #                                       are one colour
+#   corners_problem PNG                 empty when the button's four corner pixels are the form
+#                                       colour (check_pixels reads it off the strips)
 #   box_text REASON                     the error box's text for a marker file that can't be read
 #
-# Needs imagemagick.
+# Needs imagemagick; $work, a folder of the caller's.
 
-passed=0 failed=0 program_pid=
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1${2:+: $2}"; failed=$((failed + 1)); }
+linux_checks_init() {
+  local build=$1 tool
+  for tool in window_geometry linux_expected_picture; do
+    [[ -x $build/tests/linux/$tool ]] ||
+      { echo "missing $build/tests/linux/$tool (build the native preset)" >&2; return 1; }
+  done
+  eval "$("$build/tests/linux/window_geometry")"
+  button_right=$((button_left + button_width - 1)) button_bottom=$((button_top + button_height - 1))
+  client_size=${client_width}x$client_height
+  "$build/tests/linux/linux_expected_picture" "$(dirname "${BASH_SOURCE[0]}")/../../ui/art/title.png" \
+    "$picture_width" "$picture_height" "$work/expected.ppm" ||
+    fail "expected picture" "linux_expected_picture failed"
+}
 
 wait_exit() {
-  local timeout=${1:-5} i
   code=running
-  for i in $(seq $((timeout * 10))); do
-    if ! kill -0 "$program_pid" 2>/dev/null; then
-      wait "$program_pid"
-      code=$?
-      program_pid=
-      return
-    fi
-    sleep 0.1
-  done
-}
-
-stop_program() {
-  [[ -n $program_pid ]] || return 0
-  kill "$program_pid" 2>/dev/null
-  wait "$program_pid" 2>/dev/null
-  program_pid=
-}
-
-# compare prints the count on stderr.
-differing_pixels() {
-  compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ .*//'
+  wait_for "${1:-5}" "the program to end" eval '! kill -0 "$PROGRAM_PID"' 2>/dev/null || return 0
+  wait "$PROGRAM_PID"
+  code=$?
+  PROGRAM_PID=
 }
 
 # The button's rectangle in client coordinates, as ImageMagick draws it: x0,y0 x1,y1 inclusive.
 without_button() {
-  convert "$1" -fill black -draw "rectangle 96,296 495,351" "$2"
+  convert "$1" -fill black \
+    -draw "rectangle $button_left,$button_top $button_right,$button_bottom" "$2"
 }
 
 check_pixels() {
   local shot=$1 expected=$2 size n right bottom
   size=$(identify -format '%wx%h' "$shot" 2>/dev/null)
-  convert "$shot" -crop 585x512+0+0 +repage "$shot.picture.png"
+  convert "$shot" -crop "${picture_width}x$picture_height+0+0" +repage "$shot.picture.png"
   without_button "$shot.picture.png" "$shot.masked.png"
   n=$(differing_pixels "$shot.masked.png" "$expected")
-  [[ $size == 594x519 && $n == 0 ]] && pass "picture region is the toolkit's scaled bitmap" ||
+  [[ $size == "$client_size" && $n == 0 ]] && pass "picture region is the toolkit's scaled bitmap" ||
     fail "picture region is the toolkit's scaled bitmap" "client $size, $n pixels differ"
-  right=$(convert "$shot" -crop 9x519+585+0 +repage -unique-colors -format '%w %[pixel:p{0,0}]' info:)
-  bottom=$(convert "$shot" -crop 594x7+0+512 +repage -unique-colors -format '%w %[pixel:p{0,0}]' info:)
+  right=$(convert "$shot" \
+    -crop "$((client_width - picture_width))x$client_height+$picture_width+0" +repage \
+    -unique-colors -format '%w %[pixel:p{0,0}]' info:)
+  bottom=$(convert "$shot" \
+    -crop "${client_width}x$((client_height - picture_height))+0+$picture_height" +repage \
+    -unique-colors -format '%w %[pixel:p{0,0}]' info:)
   if [[ ${right%% *} == 1 && ${bottom%% *} == 1 && ${right#* } == "${bottom#* }" ]]; then
     pass "strips beside and below the picture are one colour (${right#* })"
   else
     fail "strips beside and below the picture are one colour" "right: $right, bottom: $bottom"
   fi
+  form_colour=${right#* }
+}
+
+corners_problem() {
+  local corner pixel problem=
+  for corner in "$button_left,$button_top" "$button_right,$button_top" \
+    "$button_left,$button_bottom" "$button_right,$button_bottom"; do
+    pixel=$(convert "$1" -format "%[pixel:p{$corner}]" info:)
+    [[ $pixel == "$form_colour" ]] || problem+=" $corner is $pixel"
+  done
+  echo "$problem"
 }
 
 box_text() {

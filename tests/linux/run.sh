@@ -10,18 +10,15 @@ set -u
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
 program=$build/fennrake
-expected_tool=$build/tests/linux/linux_expected_picture
-geometry_tool=$build/tests/linux/window_geometry
 app_id=io.github.fennrake.FennrakeIII
 title="Fennrake III"
-for f in "$program" "$expected_tool" "$geometry_tool"; do
-  [[ -x $f ]] || { echo "tests/linux/run.sh: missing $f (build the native preset)" >&2; exit 2; }
-done
-eval "$("$geometry_tool")"
+[[ -x $program ]] || { echo "tests/linux/run.sh: missing $program (build the native preset)" >&2; exit 2; }
 
 source "$repo/scripts/linux-session.sh"
+source "$repo/tests/linux/checks.sh"
 temp_dir work fennrake-linux
 chmod 755 "$work"
+linux_checks_init "$build" || exit 2
 package_installed=
 remove_package() { [[ -z $package_installed ]] || dpkg -r fennrake >/dev/null 2>&1; }
 at_exit remove_package
@@ -40,16 +37,6 @@ run_program() {
   else
     start_program "$dir" "$dir/program.log" ./fennrake
   fi
-}
-
-# Waits for the program to end; sets code to its exit code ("running" after TIMEOUT seconds).
-wait_exit() {
-  local timeout=${1:-5}
-  code=running
-  wait_for "$timeout" "the program to end" eval '! kill -0 "$PROGRAM_PID"' 2>/dev/null || return
-  wait "$PROGRAM_PID"
-  code=$?
-  PROGRAM_PID=
 }
 
 # Visible windows titled exactly like the program, of the given _NET_WM_WINDOW_TYPE suffix
@@ -82,21 +69,10 @@ capture() {
   capture_settled "$1" "$2" 2>/dev/null || fail "capture $(basename "$2") settles" "still changing after 5 s"
 }
 
-# The button's rectangle in client coordinates, as ImageMagick draws it: x0,y0 x1,y1 inclusive.
-button_right=$((button_left + button_width - 1)) button_bottom=$((button_top + button_height - 1))
-button_box="$button_left,$button_top $button_right,$button_bottom"
-
-without_button() {
-  convert "$1" -fill black -draw "rectangle $button_box" "$2"
-}
-
 # ---- The main window
 
 linux_session_start 1024x768 || { fail "X session" "Xvfb and openbox did not start"; summary; exit 1; }
 screen_w=$LINUX_SESSION_WIDTH screen_h=$LINUX_SESSION_HEIGHT
-
-"$expected_tool" "$repo/ui/art/title.png" "$picture_width" "$picture_height" "$work/expected.ppm" ||
-  fail "expected picture" "linux_expected_picture failed"
 
 # Without a display no box can be shown: the reason goes to standard error, and the exit code
 # says that start-up failed.
@@ -168,38 +144,11 @@ fi
 # ---- Pixels
 
 capture "$main_id" "$work/initial.png"
-convert "$work/initial.png" -crop "${picture_width}x$picture_height+0+0" +repage "$work/picture.png"
-without_button "$work/picture.png" "$work/picture-masked.png"
 without_button "$work/expected.ppm" "$work/expected-masked.png"
-n=$(differing_pixels "$work/picture-masked.png" "$work/expected-masked.png")
-[[ $n == 0 ]] && pass "picture region is the toolkit's scaled bitmap" ||
-  fail "picture region is the toolkit's scaled bitmap" "$n pixels differ"
-
-right_strip=$(convert "$work/initial.png" \
-  -crop "$((client_width - picture_width))x$client_height+$picture_width+0" +repage \
-  -unique-colors -format '%w %[pixel:p{0,0}]' info:)
-bottom_strip=$(convert "$work/initial.png" \
-  -crop "${client_width}x$((client_height - picture_height))+0+$picture_height" +repage \
-  -unique-colors -format '%w %[pixel:p{0,0}]' info:)
-if [[ ${right_strip%% *} == 1 && ${bottom_strip%% *} == 1 && ${right_strip#* } == "${bottom_strip#* }" ]]; then
-  pass "strips beside and below the picture are one colour (${right_strip#* })"
-else
-  fail "strips beside and below the picture are one colour" "right: $right_strip, bottom: $bottom_strip"
-fi
+check_pixels "$work/initial.png" "$work/expected-masked.png"
 
 # The button is opaque: it paints its whole rectangle, so even where the theme rounds the face's
 # corners they show the form colour, not the picture.
-form_colour=${right_strip#* }
-# corners_problem PNG: empty when the four corner pixels of the button are the form colour.
-corners_problem() {
-  local corner pixel problem=
-  for corner in "$button_left,$button_top" "$button_right,$button_top" \
-    "$button_left,$button_bottom" "$button_right,$button_bottom"; do
-    pixel=$(convert "$1" -format "%[pixel:p{$corner}]" info:)
-    [[ $pixel == "$form_colour" ]] || problem+=" $corner is $pixel"
-  done
-  echo "$problem"
-}
 problem=$(corners_problem "$work/initial.png")
 [[ -z $problem ]] && pass "button corners are the form colour" ||
   fail "button corners are the form colour" "form colour $form_colour:$problem"
@@ -279,10 +228,6 @@ marker_case() {
 marker_case absent ":"
 marker_case empty ": > aprilfools.txt"
 marker_case directory "mkdir aprilfools.txt"
-
-box_text() {
-  printf 'Cannot read the file "aprilfools.txt": %s.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.' "$1"
-}
 
 # bad_marker_case NAME ANSWER KEY SETUP REASON [USER]: SETUP makes an aprilfools.txt that can't
 # be read in the current directory; the program (run as USER) shows one box naming REASON

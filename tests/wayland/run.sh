@@ -10,30 +10,18 @@ set -u
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
 program=$build/fennrake
-expected_tool=$build/tests/linux/linux_expected_picture
 desktop_entry=$(ls "$repo"/resources/linux/*.desktop)
 app_id=$(basename "$desktop_entry" .desktop)
 title="Fennrake III"
-client_size=594x519
-for f in "$program" "$expected_tool"; do
-  [[ -x $f ]] || { echo "tests/wayland/run.sh: missing $f (build the native preset)" >&2; exit 2; }
-done
+[[ -x $program ]] || { echo "tests/wayland/run.sh: missing $program (build the native preset)" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/fennrake-wayland.XXXXXX)
+source "$repo/scripts/wayland-session.sh"
+source "$repo/tests/linux/checks.sh"
+temp_dir work fennrake-wayland
 chmod 755 "$work"
 cp "$program" "$work/fennrake"  # where the session's user can run it
 chmod 755 "$work/fennrake"
-source "$repo/tests/linux/checks.sh"
-source "$repo/scripts/wayland-session.sh"
-
-cleanup() {
-  stop_program
-  wayland_session_stop
-  [[ -n ${KEEP_WORK:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+linux_checks_init "$build" || exit 2
 
 in_session() { "${WAYLAND_SESSION_RUN[@]}" "$@"; }
 
@@ -45,13 +33,11 @@ press() { in_session wtype -M "$1" -k "$2" -m "$1" -p F24; }
 
 # ---- Driving the program
 
-# start_program DIR: runs the program natively on Wayland with DIR as its working directory.
-start_program() {
-  local dir=$1
-  chmod 755 "$dir"
-  (cd "$dir" && exec "${WAYLAND_SESSION_RUN[@]}" GDK_BACKEND=wayland "$work/fennrake") \
-    >"$dir/program.log" 2>&1 &
-  program_pid=$!
+# run_program DIR: runs the program natively on Wayland with DIR as its working directory.
+run_program() {
+  chmod 755 "$1"
+  start_program "$1" "$1/program.log" "${WAYLAND_SESSION_RUN[@]}" GDK_BACKEND=wayland \
+    "$work/fennrake"
 }
 
 close_window() { in_session swaymsg "[app_id=\"$app_id\"] kill" >/dev/null; }
@@ -60,7 +46,7 @@ close_window() { in_session swaymsg "[app_id=\"$app_id\"] kill" >/dev/null; }
 # title, app_id, shell, focus, where the client starts on the output, its size (the surface's)
 # and the size of the space sway gives it.
 windows() {
-  in_session swaymsg -t get_tree 2>/dev/null | jq -c --argjson pid "${program_pid:-0}" '
+  in_session swaymsg -t get_tree 2>/dev/null | jq -c --argjson pid "${PROGRAM_PID:-0}" '
     .. | objects | select(.pid? == $pid) | {
       id, type, name, app_id, shell, focused,
       x: (.rect.x + .window_rect.x), y: (.rect.y + .window_rect.y),
@@ -68,16 +54,18 @@ windows() {
       space: "\(.window_rect.width)x\(.window_rect.height)"}'
 }
 
-# wait_window [SIZE] [TIMEOUT]: prints the first window of the program (of surface SIZE).
-wait_window() {
-  local size=${1:-} timeout=${2:-8} i found
-  for i in $(seq $((timeout * 10))); do
-    found=$(windows | jq -c --arg size "$size" 'select($size == "" or .size == $size)' | head -1)
-    [[ -n $found ]] && { echo "$found"; return 0; }
-    kill -0 "$program_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+# The first window of the program (of surface SIZE, when given); fails once the program is gone.
+program_window() {
+  local found
+  found=$(windows | jq -c --arg size "${1:-}" 'select($size == "" or .size == $size)' | head -1)
+  [[ -n $found ]] && echo "$found"
+}
+program_window_or_gone() { program_window "$@" || ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# wait_program_window [SIZE] [TIMEOUT]: prints the first window of the program (of surface SIZE).
+wait_program_window() {
+  wait_for "${2:-8}" "a window of the program${1:+ of $1}" program_window_or_gone "${1:-}" &&
+    program_window "${1:-}"
 }
 
 field() { jq -r ".$2" <<<"$1"; }
@@ -89,7 +77,7 @@ capture() {
   id=$(field "$1" id)
   geometry=$(client_geometry "$id")
   in_session grim -g "$geometry" - >"$2.a" 2>/dev/null
-  for i in $(seq 30); do
+  for i in $(seq 33); do
     sleep 0.15
     now=$(client_geometry "$id")
     in_session grim -g "$now" - >"$2.b" 2>/dev/null
@@ -102,6 +90,7 @@ capture() {
     mv "$2.b" "$2.a"
   done
   mv "$2.a" "$2"
+  fail "capture $(basename "$2") settles" "still changing after 5 s"
 }
 
 # The client's rectangle on the output, as grim takes it: "X,Y WxH".
@@ -113,11 +102,9 @@ gtk_warnings() { grep -E '(Gtk|Gdk|GLib|GLib-GObject)-(WARNING|CRITICAL)' "$1"; 
 
 # ---- The session
 
-wayland_session_start 1024x768 || { echo "FAIL Wayland session"; echo "0 passed, 1 failed"; exit 1; }
+wayland_session_start 1024x768 || { fail "Wayland session" "sway did not start"; summary; exit 1; }
 compositor_pid=${WAYLAND_SESSION_PIDS[0]}
 
-"$expected_tool" "$repo/ui/art/title.png" 585 512 "$work/expected.ppm" ||
-  fail "expected picture" "linux_expected_picture failed"
 without_button "$work/expected.ppm" "$work/expected-masked.png"
 
 # Without a compositor to talk to, the reason names the Wayland display it tried.
@@ -132,11 +119,11 @@ status=$?
 # ---- The main window
 
 mkdir -p "$work/main"
-start_program "$work/main"
-main=$(wait_window)
+run_program "$work/main"
+main=$(wait_program_window)
 if [[ -z $main ]]; then
   fail "main window appears" "no window within 8 s ($(head -c 300 "$work/main/program.log"))"
-  echo "$passed passed, $failed failed"
+  summary
   exit 1
 fi
 pass "main window appears"
@@ -144,7 +131,7 @@ pass "main window appears"
 capture "$main" "$work/initial.png"
 main=$(windows | head -1)
 
-displays=$(cat "/proc/$program_pid/environ" "/proc/$compositor_pid/environ" | tr '\0' '\n' |
+displays=$(cat "/proc/$PROGRAM_PID/environ" "/proc/$compositor_pid/environ" | tr '\0' '\n' |
   grep -c '^DISPLAY=')
 [[ $(field "$main" shell) == xdg_shell && $displays == 0 ]] &&
   pass "a native Wayland client (xdg_shell), no X server" ||
@@ -164,6 +151,9 @@ displays=$(cat "/proc/$program_pid/environ" "/proc/$compositor_pid/environ" | tr
 # ---- Pixels
 
 check_pixels "$work/initial.png" "$work/expected-masked.png"
+problem=$(corners_problem "$work/initial.png")
+[[ -z $problem ]] && pass "button corners are the form colour" ||
+  fail "button corners are the form colour" "form colour $form_colour:$problem"
 
 # A resize by the compositor leaves the client as it is.
 in_session swaymsg "[con_id=$(field "$main" id)] resize set width 800 px height 600 px" >/dev/null
@@ -194,8 +184,8 @@ bad_marker_case() {
   local answer=$1 key=$2 dir=$work/bad-marker-$1 box count text
   mkdir -p "$dir"
   mkfifo "$dir/aprilfools.txt"
-  start_program "$dir"
-  box=$(wait_window "" 10)
+  run_program "$dir"
+  box=$(wait_program_window "" 10)
   count=$(windows | wc -l)
   if [[ -z $box ]]; then
     fail "FIFO marker ($answer): one box within 10 s" "no window ($(head -c 300 "$dir/program.log"))"
@@ -217,7 +207,7 @@ bad_marker_case() {
   press alt "$key"
   if [[ $answer == ok ]]; then
     local main n
-    main=$(wait_window "$client_size")
+    main=$(wait_program_window "$client_size")
     if [[ -z $main ]]; then
       fail "FIFO marker, OK: the window follows" "$(windows)"
     else
@@ -233,7 +223,7 @@ bad_marker_case() {
     code=running
     for i in $(seq 50); do
       windows | grep -q "\"size\":\"$client_size\"" && shown=yes
-      kill -0 "$program_pid" 2>/dev/null || { wait_exit 1; break; }
+      kill -0 "$PROGRAM_PID" 2>/dev/null || { wait_exit 1; break; }
       sleep 0.1
     done
     [[ $code == 0 && -z $shown ]] && pass "FIFO marker, Cancel: exits with 0, no window" ||
@@ -244,5 +234,4 @@ bad_marker_case() {
 bad_marker_case ok o
 bad_marker_case cancel c
 
-echo "$passed passed, $failed failed"
-[[ $failed == 0 ]]
+summary
