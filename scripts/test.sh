@@ -3,7 +3,7 @@
 # Linux desktop program under Xvfb, static checks of both Windows executables, the end-to-end
 # tests under wine64 in Xvfb, the checks of the executables' resources, hardening and DLL
 # loading, the unit tests under sanitizers and valgrind, the fuzz targets for a short while and
-# a soak of 100 runs under wine64.
+# a soak of 100 runs under wine64; and the Linux program's accessibility through AT-SPI.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +19,7 @@ step() {
 }
 step "unit tests" ctest --preset native
 step "Linux desktop program" tests/linux/run.sh build/native
+step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end under wine64" tests/e2e/run.sh build/win64
