@@ -4,7 +4,7 @@
 # executables, the end-to-end tests of both Windows builds in Xvfb (x86_64 under wine64, i686
 # under wine32 emulated by qemu-i386), the checks of the executables' resources, hardening and
 # DLL loading, the unit tests under sanitizers and valgrind, the fuzz targets for a short while,
-# and soaks of both builds.
+# and soaks of both builds; and both programs' accessibility, through AT-SPI and MSAA.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,10 +43,11 @@ i686_exe=build/win32/fennrake.exe
 step "unit tests" ctest --preset native
 step "Linux desktop program" tests/linux/run.sh build/native
 step "Linux program on Wayland" tests/wayland/run.sh build/native
+step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
-step "end-to-end, x86_64 build under wine64" tests/e2e/run.sh build/win64
-i686_step "end-to-end, i686 build under wine32 (qemu-i386)" \
+step "end-to-end and accessibility (MSAA), x86_64 build under wine64" tests/e2e/run.sh build/win64
+i686_step "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
   env FENNRAKE_EXE=$i686_exe E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
 step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
 step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt

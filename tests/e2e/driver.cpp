@@ -21,18 +21,23 @@
 #include "tests/e2e/expected_picture.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/image.h"
+#include "tests/e2e/msaa.h"
+#include "tests/window_geometry.h"
 
 namespace e2e {
 namespace {
 
 const wchar_t kTitle[] = L"Fennrake III";
-constexpr int kClientWidth = 594, kClientHeight = 519;
+using window_geometry::kClientWidth, window_geometry::kClientHeight;
+using window_geometry::kPictureWidth, window_geometry::kPictureHeight;
 constexpr Box kClient{0, 0, kClientWidth, kClientHeight};
-constexpr Box kPicture{0, 0, 585, 512};
-constexpr Box kRightStrip{585, 0, 594, 512};
-constexpr Box kBottomStrip{0, 512, 594, 519};
-constexpr Box kButton{96, 296, 496, 352};
-constexpr POINT kButtonCentre{(96 + 496) / 2, (296 + 352) / 2};
+constexpr Box kPicture{0, 0, kPictureWidth, kPictureHeight};
+constexpr Box kRightStrip{kPictureWidth, 0, kClientWidth, kPictureHeight};
+constexpr Box kBottomStrip{0, kPictureHeight, kClientWidth, kClientHeight};
+constexpr Box kButton{window_geometry::kButtonLeft, window_geometry::kButtonTop,
+                      window_geometry::kButtonRight, window_geometry::kButtonBottom};
+constexpr POINT kButtonCentre{(kButton.left + kButton.right) / 2,
+                              (kButton.top + kButton.bottom) / 2};
 constexpr POINT kOnPicture{40, 40};
 constexpr DWORD kWindowTimeoutMs = 20000;  // the first start in a fresh prefix is slow
 constexpr DWORD kExitTimeoutMs = 5000;
@@ -595,8 +600,8 @@ void CheckStrips(Suite& suite, App& app) {
   Prepare(app);
   Image shot = CaptureSettled(app.window());
   const std::uint32_t face = FormColour();
-  for (auto strip : {std::make_pair("right strip x 585..593", kRightStrip),
-                     std::make_pair("bottom strip y 512..518", kBottomStrip)}) {
+  for (auto strip : {std::make_pair("right strip", kRightStrip),
+                     std::make_pair("bottom strip", kBottomStrip)}) {
     Difference d = CompareToColor(shot, strip.second, face);
     if (d.found)
       suite.FailWithCapture(std::string(strip.first) + " is not the form colour: " + Describe(d),
@@ -975,6 +980,161 @@ void CheckUnreadableMarkerCancel(Suite& suite, App& app) {
   Expect(!main_window.Seen(), "the main window showed after Cancel, before the process ended");
 }
 
+// ---- accessibility: the client object a screen reader asks for (MSAA) ----
+
+constexpr long kPictureItem = 1, kButtonItem = 2;  // child ids, in painting order
+// The picture control, as far as it is seen: clipped to the client.
+constexpr Box kPictureControl{0, 0, kClientWidth, window_geometry::kImageControlHeight};
+const wchar_t kCaption[] = L"Fatal! Wrong OS Version Detected!";
+
+RECT ScreenRect(HWND hwnd, const Box& box) {
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  return RECT{origin.x + box.left, origin.y + box.top, origin.x + box.right, origin.y + box.bottom};
+}
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+         std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+std::string StateText(LONG state) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(state));
+  return text;
+}
+
+void CheckAccessibleClient(Suite&, App& app) {
+  ClientObject client(app.window());
+  Expect(client.Role(CHILDID_SELF) == ROLE_SYSTEM_CLIENT,
+         "the client's role is " + std::to_string(client.Role(CHILDID_SELF)));
+  std::optional<std::wstring> name = client.Name(CHILDID_SELF);
+  Expect(name == std::wstring(kTitle), "the client is named " + Narrow(name.value_or(L"(none)")));
+  RECT want = ScreenRect(app.window(), kClient), got = client.Location(CHILDID_SELF);
+  Expect(EqualRect(&got, &want), "the client lies at " + RectText(got) + ", not " + RectText(want));
+  // Simple elements, not objects of their own: child ids 1 and 2.
+  std::vector<VARIANT> children = client.Children();
+  std::string ids;
+  bool simple = children.size() == 2;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    simple = simple && children[i].vt == VT_I4 && children[i].lVal == long(i + 1);
+    ids += " " + (children[i].vt == VT_I4 ? std::to_string(children[i].lVal)
+                                          : "type " + std::to_string(children[i].vt));
+    VariantClear(&children[i]);
+  }
+  Expect(client.ChildCount() == 2 && simple,
+         std::to_string(client.ChildCount()) + " children:" + ids);
+}
+
+void CheckAccessibleItems(Suite&, App& app) {
+  Prepare(app);
+  ClientObject client(app.window());
+  struct Want {
+    long child;
+    const char* what;
+    LONG role;
+    std::optional<std::wstring> name;
+    Box box;
+    const wchar_t* action;  // null: none
+  } wants[] = {
+      {kPictureItem, "the picture", ROLE_SYSTEM_GRAPHIC, std::nullopt, kPictureControl, nullptr},
+      {kButtonItem, "the button", ROLE_SYSTEM_PUSHBUTTON, std::wstring(kCaption), kButton,
+       L"Press"},
+  };
+  for (const Want& w : wants) {
+    const std::string what = w.what;
+    LONG role = client.Role(w.child);
+    Expect(role == w.role, what + "'s role is " + std::to_string(role));
+    std::optional<std::wstring> name = client.Name(w.child);
+    Expect(name == w.name, what + " is named " + (name ? "\"" + Narrow(*name) + "\"" : "(none)"));
+    RECT want = ScreenRect(app.window(), w.box), got = client.Location(w.child);
+    Expect(EqualRect(&got, &want), what + " lies at " + RectText(got) + ", not " + RectText(want));
+    LONG state = client.State(w.child);
+    Expect(state == 0, what + "'s state is " + StateText(state) + ", not normal (0)");
+    std::wstring action;
+    HRESULT hr = client.DefaultAction(w.child, &action);
+    if (w.action)
+      Expect(hr == S_OK && action == w.action,
+             what + "'s default action is \"" + Narrow(action) + "\" (" + HresultText(hr) + ")");
+    else
+      Expect(hr == DISP_E_MEMBERNOTFOUND && action.empty(),
+             what + " has a default action \"" + Narrow(action) + "\" (" + HresultText(hr) + ")");
+  }
+}
+
+void CheckAccessibleHitTest(Suite&, App& app) {
+  HWND hwnd = app.window();
+  ClientObject client(hwnd);
+  auto screen = [hwnd](POINT p) {
+    ClientToScreen(hwnd, &p);
+    return p;
+  };
+  struct Spot {
+    const char* what;
+    POINT screen;
+    std::optional<long> want;
+  } spots[] = {
+      {"the button's centre", screen(kButtonCentre), kButtonItem},
+      {"the button's top-left pixel", screen({kButton.left, kButton.top}), kButtonItem},
+      {"the picture", screen(kOnPicture), kPictureItem},
+      {"the right strip, inside the picture control", screen({589, 200}), kPictureItem},
+      {"the bottom strip", screen({300, 515}), CHILDID_SELF},
+      {"the desktop beside the window", ParkingPoint(hwnd), std::nullopt},
+  };
+  for (const Spot& s : spots) {
+    std::optional<long> hit = client.HitTest(s.screen);
+    Expect(hit == s.want, std::string("at ") + s.what + " lies " +
+                              (hit ? "child " + std::to_string(*hit) : "nothing"));
+  }
+}
+
+// The button's state follows the mouse, and each change raises EVENT_OBJECT_STATECHANGE.
+void CheckAccessibleStates(Suite&, App& app) {
+  HWND hwnd = app.window();
+  Prepare(app);
+  ClientObject client(hwnd);
+  WinEventWatch events(app.pid(), EVENT_OBJECT_STATECHANGE);
+  auto expect_state = [&](LONG want, const std::string& after) {
+    bool notified = events.WaitFor(LONG(OBJID_CLIENT), kButtonItem, 3000);
+    LONG state = client.State(kButtonItem);
+    Expect(notified, "no state change event for the button after " + after);
+    Expect(state == want, "the button's state is " + StateText(state) + " after " + after +
+                              ", not " + StateText(want));
+    events.Clear();
+  };
+  MouseMoveToClient(hwnd, kButtonCentre.x, kButtonCentre.y);
+  SettleInput(hwnd);
+  expect_state(STATE_SYSTEM_HOTTRACKED, "the mouse moved onto it");
+  {
+    HeldButton held;
+    SettleInput(hwnd);
+    expect_state(STATE_SYSTEM_PRESSED, "the left button went down on it");
+    held.Release();
+  }
+  SettleInput(hwnd);
+  expect_state(STATE_SYSTEM_HOTTRACKED, "the left button went up on it");
+  ParkMouse(hwnd);
+  expect_state(0, "the mouse left the window");
+}
+
+void CheckAccessibleDefaultAction(Suite& suite, App& app) {
+  HWND hwnd = app.window();
+  Prepare(app);
+  Image before = CaptureSettled(hwnd);
+  ClientObject client(hwnd);
+  for (long child : {long(CHILDID_SELF), kPictureItem}) {
+    HRESULT hr = client.DoDefaultAction(child);
+    Expect(hr == DISP_E_MEMBERNOTFOUND, "child " + std::to_string(child) +
+                                            " did a default action: " + HresultText(hr));
+  }
+  HRESULT hr = client.DoDefaultAction(kButtonItem);
+  Expect(hr == S_OK, "the button's default action failed: " + HresultText(hr));
+  Sleep(300);  // it runs from the program's message loop, after the call has returned
+  ExpectUnchanged(suite, app, before, "the button's default action");
+  LONG state = client.State(kButtonItem);
+  Expect(state == 0, "after its default action the button's state is " + StateText(state));
+}
+
 // A marker larger than a 32-bit process can hold (sparse: it takes no disk).
 void TooLargeMarker(Suite& suite, Fixture& fixture) {
   suite.AddSparseFile(fixture, MarkerIn(fixture), (std::uint64_t(2) << 30) + (64 << 10));
@@ -1040,6 +1200,11 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
       {"clicks-outside-button", shared, {}, CheckClicksOutsideButton},
       {"keys", shared, {}, CheckKeys},
       {"minimise-restore", shared, {}, CheckMinimiseRestore},
+      {"accessibility-client", shared, {}, CheckAccessibleClient},
+      {"accessibility-items", shared, {}, CheckAccessibleItems},
+      {"accessibility-hit-test", shared, {}, CheckAccessibleHitTest},
+      {"accessibility-states", shared, {}, CheckAccessibleStates},
+      {"accessibility-default-action", shared, {}, CheckAccessibleDefaultAction},
       {"close-box", own, {}, CloseWithCloseBox},
       {"close-alt-f4", own, {}, CloseWithAltF4},
       {"close-sc-close", own, {}, CloseWithSysCommand},

@@ -23,6 +23,7 @@ class EventLog : public ws::WindowEvents {
   void MouseUp(int x, int y) override { Add("up", x, y); }
   void MouseLeave() override { heard.push_back("leave"); }
   void CloseRequested() override { heard.push_back("close"); }
+  void AccessibleAction(std::size_t i) override { heard.push_back("action " + std::to_string(i)); }
   std::vector<std::string> heard;
 
  private:

@@ -18,6 +18,10 @@ void TControl::Invalidate() {
   if (parent_) parent_->InvalidateRect(BoundsRect());
 }
 
+void TControl::AccessibleChanged() {
+  if (parent_) parent_->AccessibleChanged(this);
+}
+
 void TControl::MouseLeave() { inside_ = false; }
 
 void TControl::MouseDown(int x, int y) {

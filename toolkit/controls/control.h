@@ -15,6 +15,8 @@ class TControlParent {
   virtual const gfx::Font& InheritedFont() const = 0;
   virtual void InsertControl(TControl* c) = 0;  // on top of the others
   virtual void RemoveControl(TControl* c) = 0;
+  // What c tells assistive technology (its state, its name) has changed.
+  virtual void AccessibleChanged(TControl* c) = 0;
 
  protected:
   ~TControlParent() = default;
@@ -50,7 +52,15 @@ class TControl : public TComponent {
   virtual void MouseUp(int x, int y);
   virtual void Click();
 
+  // How assistive technology sees the control: what it is, says and shows, where (in the
+  // parent's client pixels) and in which state.
+  virtual ws::AccessibleItem Accessible() const = 0;
+  // The default action of a control that offers one: what a click does.
+  virtual void DoDefaultAction() { Click(); }
+
  protected:
+  void AccessibleChanged();
+
   bool pressed_ = false;  // the button went down on us and is still held
   bool inside_ = false;   // the pointer is over us (while pressed: tracked through capture)
 

@@ -34,6 +34,13 @@ void TImage::Paint(ws::Canvas& canvas) {
   }
 }
 
+ws::AccessibleItem TImage::Accessible() const {
+  ws::AccessibleItem item;
+  item.role = ws::AccessibleRole::kImage;
+  item.bounds = BoundsRect();
+  return item;
+}
+
 namespace {
 
 constexpr TPropInfo kImageProperties[] = {

@@ -11,7 +11,19 @@ ws::ButtonLook TSpeedButton::Look() const {
 }
 
 void TSpeedButton::ChangedLook(ws::ButtonLook before) {
-  if (Look() != before) Invalidate();
+  if (Look() == before) return;
+  Invalidate();
+  AccessibleChanged();
+}
+
+ws::AccessibleItem TSpeedButton::Accessible() const {
+  ws::AccessibleItem item;
+  item.role = ws::AccessibleRole::kPushButton;
+  item.name = Caption;
+  item.bounds = BoundsRect();
+  item.look = Look();
+  item.has_action = true;
+  return item;
 }
 
 void TSpeedButton::MouseEnter() {

@@ -27,6 +27,8 @@ class TSpeedButton : public TGraphicControl {
 
   ws::ButtonLook Look() const;
   void Paint(ws::Canvas& canvas) override;
+  // A push button named by its caption, in its look; its default action is a click.
+  ws::AccessibleItem Accessible() const override;
 
   void MouseEnter() override;
   void MouseLeave() override;

@@ -2,6 +2,7 @@
 #include "toolkit/forms/form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/components/properties.h"
 #include "toolkit/components/resources.h"
@@ -11,9 +12,12 @@
 TForm::TForm(TComponent* owner) : TComponent(owner) {}
 
 TForm::~TForm() {
-  // Controls go before the window; they unlink themselves from controls_.
+  // Controls go before the window; they unlink themselves from controls_. The window hears
+  // nothing more of them.
+  ws::Window* window = window_;
+  window_ = nullptr;
   while (ComponentCount() > 0) delete Component(ComponentCount() - 1);
-  if (window_) ws::DestroyWindow(window_);
+  if (window) ws::DestroyWindow(window);
 }
 
 const TFormBindings& TForm::Bindings() const {
@@ -56,6 +60,7 @@ void TForm::Show() {
     }
     window_ = ws::CreateWindow(wspec, this);
     Icon = gfx::Bitmap();  // the window has made its own
+    PublishAccessible();
   }
   ws::ShowWindow(window_);
 }
@@ -79,12 +84,40 @@ void TForm::Paint(ws::Canvas& canvas, const gfx::Rect& dirty) {
   canvas.SetClip(area);
 }
 
-void TForm::InsertControl(TControl* c) { controls_.push_back(c); }
+void TForm::InsertControl(TControl* c) {
+  controls_.push_back(c);
+  PublishAccessible();
+}
 
 void TForm::RemoveControl(TControl* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
   if (captured_ == c) captured_ = nullptr;
   if (hover_ == c) hover_ = nullptr;
+  PublishAccessible();
+}
+
+void TForm::AccessibleChanged(TControl*) { PublishAccessible(); }
+
+void TForm::PublishAccessible() {
+  accessible_.clear();
+  if (!window_) return;
+  gfx::Rect client{0, 0, ClientWidth, ClientHeight};
+  std::vector<ws::AccessibleItem> items;
+  for (TControl* c : controls_) {
+    if (!c->Visible) continue;
+    ws::AccessibleItem item = c->Accessible();
+    item.bounds = item.bounds.Intersect(client);  // what lies beyond is never seen
+    if (item.bounds.Empty()) continue;
+    items.push_back(std::move(item));
+    accessible_.push_back(c);
+  }
+  ws::SetAccessibleItems(window_, std::move(items));
+}
+
+void TForm::AccessibleAction(std::size_t item) {
+  if (item >= accessible_.size()) return;
+  TControl* c = accessible_[item];
+  if (c->Accessible().has_action) c->DoDefaultAction();
 }
 
 TControl* TForm::ControlAt(int x, int y) const {

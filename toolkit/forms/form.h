@@ -84,6 +84,7 @@ class TForm : public TComponent, public TControlParent, private ws::WindowEvents
   const gfx::Font& InheritedFont() const override { return Font; }
   void InsertControl(TControl* c) override;
   void RemoveControl(TControl* c) override;
+  void AccessibleChanged(TControl* c) override;
   const std::vector<TControl*>& Controls() const { return controls_; }
 
   // Input as the widget set delivers it; public so that tests can drive a form.
@@ -92,14 +93,18 @@ class TForm : public TComponent, public TControlParent, private ws::WindowEvents
   void MouseUp(int x, int y) override;
   void MouseLeave() override;
   void CloseRequested() override;
+  void AccessibleAction(std::size_t item) override;
 
  private:
   TControl* ControlAt(int x, int y) const;
   void SetHover(TControl* c);
+  // Hands the visible controls' descriptions to the window, clipped to the client.
+  void PublishAccessible();
 
   std::vector<TControl*> controls_;
   TControl* captured_ = nullptr;  // received MouseDown; gets all input until MouseUp
   TControl* hover_ = nullptr;
+  std::vector<TControl*> accessible_;  // the controls of the list last handed over, in its order
   bool button_held_ = false;  // between MouseDown and MouseUp, on a control or not
   ws::Window* window_ = nullptr;
   TNotifyEvent close_handler_;

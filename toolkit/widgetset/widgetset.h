@@ -4,6 +4,7 @@
 //   - Initialize, RunLoop, QuitLoop               the process's message loop
 //   - CreateWindow, ShowWindow, Invalidate, DestroyWindow, SetAppTitle
 //   - ShowMessageBox                              a modal box, returns the button
+//   - SetAccessibleItems                          the client's controls, for assistive technology
 //   - LoadAppIcon                                 the executable's icon group, if any
 //   - FileExists, ReadWholeFile                   the file system, as the platform names files
 //   - Canvas                                      drawing in client pixels
@@ -12,7 +13,9 @@
 // Everything here is plain data; no platform type crosses the boundary.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "toolkit/graphics/types.h"
 
@@ -50,6 +53,25 @@ class WindowEvents {
   virtual void MouseUp(int x, int y) = 0;
   virtual void MouseLeave() = 0;
   virtual void CloseRequested() = 0;  // the window is closing; the toolkit decides what follows
+  // Assistive technology asked for the default action of the item at this index of the last
+  // SetAccessibleItems list. Delivered from the message loop, like input.
+  virtual void AccessibleAction(std::size_t item) = 0;
+};
+
+// The toolkit's controls have no native windows: the widget set reports them to the system's
+// accessibility interface (screen readers) as items inside the window's client.
+enum class AccessibleRole { kImage, kPushButton };
+
+struct AccessibleItem {
+  AccessibleRole role = AccessibleRole::kImage;
+  std::string name;  // UTF-8; empty: it has none
+  Rect bounds;       // client pixels, within the client
+  ButtonLook look = ButtonLook::kNormal;  // its state; no item ever takes the keyboard focus
+  bool has_action = false;                // a default action: what a click does
+  bool operator==(const AccessibleItem& o) const {
+    return role == o.role && name == o.name && bounds == o.bounds && look == o.look &&
+           has_action == o.has_action;
+  }
 };
 
 // Windows have a fixed size: the toolkit lays nothing out again, so a frame the user could drag
@@ -81,6 +103,9 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events);
 void ShowWindow(Window* w);  // visible and in front
 void Invalidate(Window* w, const Rect& r);
 void DestroyWindow(Window* w);
+// The window's items, in painting order (the last lies on top). The toolkit hands over the
+// whole list again whenever an item changes; the widget set tells the system what changed.
+void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items);
 
 void RunLoop();   // until QuitLoop
 void QuitLoop();

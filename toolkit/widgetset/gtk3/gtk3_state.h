@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "toolkit/widgetset/exception_relay.h"
 #include "toolkit/widgetset/window_core.h"
@@ -35,6 +36,12 @@ struct GtkState {
 // Never freed: forms are destroyed at exit, after any static state would be.
 GtkState& State();
 
+// Runs a handler's body; exceptions must not cross GTK's frames, so they wait for RunLoop.
+template <typename Body>
+void Guarded(Body body) {
+  if (!State().relay.Guard(body) && gtk_main_level() > 0) gtk_main_quit();
+}
+
 struct Window : WindowCore {
   GtkWidget* toplevel = nullptr;
   GtkWidget* area = nullptr;  // the client: exactly client_width x client_height
@@ -42,6 +49,12 @@ struct Window : WindowCore {
   // Back buffer: the whole client in CAIRO_FORMAT_RGB24, drawn again where `changed`.
   cairo_surface_t* buffer = nullptr;
   std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;  // owned
+
+  // What assistive technology is told of the client's controls: the items, and an ATK object
+  // for each (owned), which the area's accessible object has as its children.
+  std::vector<AccessibleItem> accessible_items;
+  std::vector<AtkObject*> accessible_children;
+  bool area_accessible_made = false;
 };
 
 // Canvas side (gtk3_canvas.cpp).
@@ -52,5 +65,11 @@ std::uint32_t ResolvePixel(Color c, std::uint32_t default_pixel);
 // Brings the back buffer up to date (draws what changed) and shows its `dirty` part through cr.
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty);
 void FreePaintResources(Window& w);
+
+// Accessibility side (gtk3_accessible.cpp).
+// The client: a drawing area whose accessible object has the window's items as its children.
+GtkWidget* NewClientArea(Window& w);
+// Before the widgets go: assistive technology still holding an item finds it defunct.
+void FreeAccessible(Window& w);
 
 }  // namespace ws

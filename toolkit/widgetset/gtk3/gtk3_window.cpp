@@ -37,12 +37,6 @@ std::string DisplayNotOpened() {
          (names.empty() ? std::string("(DISPLAY is not set)") : names);
 }
 
-// Runs a handler's body; exceptions must not cross GTK's frames, so they wait for RunLoop.
-template <typename Body>
-void Guarded(Body body) {
-  if (!State().relay.Guard(body) && gtk_main_level() > 0) gtk_main_quit();
-}
-
 // ---- Icons
 
 GdkPixbuf* PixbufFromBitmap(const Bitmap& b) {
@@ -166,6 +160,7 @@ gboolean OnFirstMap(GtkWidget* toplevel, GdkEvent*, gpointer data) {
 }
 
 void FreeWindow(Window& w) {
+  FreeAccessible(w);
   if (w.toplevel) {
     g_signal_handlers_disconnect_by_data(w.toplevel, &w);
     if (w.area) g_signal_handlers_disconnect_by_data(w.area, &w);
@@ -266,7 +261,7 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(OnDelete), &w);
   g_signal_connect(toplevel, "style-updated", G_CALLBACK(OnStyleUpdated), &w);
 
-  w.area = gtk_drawing_area_new();
+  w.area = NewClientArea(w);
   gtk_widget_set_size_request(w.area, wspec.client_width, wspec.client_height);
   gtk_widget_add_events(w.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);

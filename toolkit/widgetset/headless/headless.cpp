@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "toolkit/widgetset/raster.h"
 #include "toolkit/widgetset/window_core.h"
@@ -169,6 +170,10 @@ void ShowWindow(Window* w) {
 }
 
 void Invalidate(Window* w, const Rect& r) { w->record.invalidated.push_back(r); }
+
+void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items) {
+  w->record.accessible.push_back(std::move(items));
+}
 
 void DestroyWindow(Window* w) {
   S().log.push_back("DestroyWindow " + w->record.wspec.caption);

@@ -2,7 +2,8 @@
 //
 // Implements the whole widget-set interface: windows are records, the canvas records what was
 // drawn and paints it into a pixel buffer (text as records only), the message loop runs posted
-// events, the message box returns scripted answers. Calls are logged in order.
+// events, the message box returns scripted answers, the accessible items are kept as handed
+// over. Calls are logged in order.
 #pragma once
 
 #include <functional>
@@ -29,6 +30,9 @@ struct WindowRecord {
   WindowEvents* events = nullptr;
   bool shown = false;
   std::vector<Rect> invalidated;
+  // Every list of accessible items handed over, in order; the last is what a screen reader
+  // would find. Tests ask for an item's action through events->AccessibleAction.
+  std::vector<std::vector<AccessibleItem>> accessible;
 };
 
 struct MessageBoxCall {

@@ -11,24 +11,6 @@ namespace {
 constexpr int kPushButtonPart = 1;  // BP_PUSHBUTTON
 constexpr int kButtonNormal = 1, kButtonHot = 2, kButtonPressed = 3;  // PBS_*
 
-HMODULE LoadSystemLibrary(const wchar_t* name) {
-  HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
-  // Windows 7 without the search-path update knows no LOAD_LIBRARY_SEARCH_* flags.
-  wchar_t dir[MAX_PATH];
-  UINT length = GetSystemDirectoryW(dir, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  WideString path(dir, length);
-  path += L'\\';
-  path += name;
-  return LoadLibraryW(path.c_str());
-}
-
-template <typename Fn>
-void Resolve(HMODULE module, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 UxTheme& Theme() {
   UxTheme& t = State().theme;
   if (t.load_tried) return t;

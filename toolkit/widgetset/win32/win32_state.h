@@ -14,9 +14,12 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "toolkit/widgetset/exception_relay.h"
 #include "toolkit/widgetset/window_core.h"
+
+struct IUnknown;  // COM's, from the headers only the accessibility side includes
 
 namespace ws {
 
@@ -49,6 +52,19 @@ struct UxTheme {
   BOOL(WINAPI* is_app_themed)() = nullptr;
 };
 
+// What the client's MSAA object needs, loaded from the system folder when assistive technology
+// first asks for it: oleacc.dll (the object reference), oleaut32.dll (the strings it hands out,
+// which the caller frees) and ole32.dll (the thread's apartment). All null when one is missing.
+struct AccessibilityLibraries {
+  bool load_tried = false;
+  HMODULE oleacc = nullptr, oleaut32 = nullptr, ole32 = nullptr;
+  LRESULT(WINAPI* lresult_from_object)(REFIID, WPARAM, IUnknown*) = nullptr;
+  HRESULT(WINAPI* create_std_accessible_object)(HWND, LONG, REFIID, void**) = nullptr;
+  wchar_t*(WINAPI* sys_alloc_string_len)(const wchar_t*, UINT) = nullptr;  // a BSTR
+  HRESULT(WINAPI* co_initialize_ex)(void*, DWORD) = nullptr;
+  bool apartment_entered = false;
+};
+
 struct Win32State {
   bool initialized = false;
   HINSTANCE instance = nullptr;
@@ -56,6 +72,7 @@ struct Win32State {
   WideString app_title;
   HICON app_icon_big = nullptr, app_icon_small = nullptr;  // owned; from LoadAppIcon
   UxTheme theme;
+  AccessibilityLibraries accessibility;
   ExceptionRelay relay;  // out of the window procedure
 };
 
@@ -82,6 +99,11 @@ struct Window : WindowCore {
   bool button_theme_tried = false;
   std::map<std::pair<WideString, int>, CachedFont> fonts;
 
+  // What assistive technology is told of the client's controls, and the client's MSAA object
+  // (win32_accessible.cpp) once it has been asked for; one reference is the window's.
+  std::vector<AccessibleItem> accessible_items;
+  IUnknown* accessible = nullptr;
+
   // Mouse: a press of ours holds the capture.
   bool releasing_capture = false;  // our own ReleaseCapture is running
   bool tracking_leave = false;     // TrackMouseEvent(TME_LEAVE) is armed
@@ -90,11 +112,27 @@ struct Window : WindowCore {
 WideString Widen(const std::string& utf8);
 COLORREF ResolveColor(Color c, int default_sys_color);
 
+// A DLL from the system folder only, or null.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+template <typename Fn>
+void Resolve(HMODULE module, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // Canvas side (win32_canvas.cpp).
 // Brings the back buffer (kept client-sized) up to date: draws what changed. False while the
 // client is empty (minimised): there is nothing to show.
 bool PaintClient(Window& w);
 void ForgetButtonTheme(Window& w);  // after WM_THEMECHANGED
 void FreePaintResources(Window& w);
+
+// Accessibility side (win32_accessible.cpp).
+// Posted by the MSAA object for a default action; wParam: the item's index.
+constexpr UINT kAccessibleActionMessage = WM_APP + 1;
+// WM_GETOBJECT: answers OBJID_CLIENT with the client's MSAA object; false for what the default
+// procedure answers (other objects, or no oleacc.dll).
+bool AnswerGetObject(Window& w, WPARAM wp, LPARAM lp, LRESULT* result);
+// Before the HWND goes: clients still holding the object find it disconnected.
+void FreeAccessible(Window& w);
 
 }  // namespace ws

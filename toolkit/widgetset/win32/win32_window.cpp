@@ -163,6 +163,8 @@ bool Dispatch(Window& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, LRESULT*
     case WM_CAPTURECHANGED: OnCaptureChanged(w, reinterpret_cast<HWND>(lp)); return true;
     case WM_CANCELMODE: OnCancelMode(w); return false;
     case WM_CLOSE: w.events->CloseRequested(); return true;
+    case WM_GETOBJECT: return AnswerGetObject(w, wp, lp, result);
+    case kAccessibleActionMessage: w.events->AccessibleAction(std::size_t(wp)); return true;
     case WM_THEMECHANGED:
       ForgetButtonTheme(w);
       [[fallthrough]];
@@ -212,6 +214,7 @@ void FreeIcons(Window& w) {
 
 // Unbinds and destroys the HWND (no callbacks while it goes), then frees what the window owns.
 void FreeWindow(Window& w) {
+  FreeAccessible(w);
   if (w.hwnd) {
     SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, 0);
     ::DestroyWindow(w.hwnd);
@@ -236,6 +239,19 @@ WideString Widen(const std::string& utf8) {
   if (length > 0)
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], length);
   return wide;
+}
+
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+  HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+  // Windows 7 without the search-path update knows no LOAD_LIBRARY_SEARCH_* flags.
+  wchar_t dir[MAX_PATH];
+  UINT length = GetSystemDirectoryW(dir, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  WideString path(dir, length);
+  path += L'\\';
+  path += name;
+  return LoadLibraryW(path.c_str());
 }
 
 COLORREF ResolveColor(Color c, int default_sys_color) {

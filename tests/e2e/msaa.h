@@ -1,0 +1,63 @@
+// MSAA client side of the e2e driver: a window's client object as a screen reader asks for it,
+// and the WinEvents a process raises.
+#pragma once
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The client object of another process's window (AccessibleObjectFromWindow, OBJID_CLIENT),
+// asked from this thread's apartment. Children are named by child id; CHILDID_SELF is the
+// client. Every call that fails throws Failure naming the call and the HRESULT.
+class ClientObject {
+ public:
+  explicit ClientObject(HWND hwnd);
+  ~ClientObject();
+  ClientObject(const ClientObject&) = delete;
+  ClientObject& operator=(const ClientObject&) = delete;
+
+  long ChildCount();
+  std::vector<VARIANT> Children();  // AccessibleChildren, as it hands them out
+  LONG Role(long child);
+  LONG State(long child);
+  std::optional<std::wstring> Name(long child);           // nullopt: none (S_FALSE)
+  RECT Location(long child);                               // screen pixels
+  HRESULT DefaultAction(long child, std::wstring* action);  // the call's own result
+  HRESULT DoDefaultAction(long child);
+  // What lies at a screen point: a child id, CHILDID_SELF, or nullopt for nothing (VT_EMPTY).
+  std::optional<long> HitTest(POINT screen);
+
+ private:
+  IAccessible* object_ = nullptr;
+};
+
+std::string HresultText(HRESULT hr);  // "0x80004005"
+
+// WinEvents of one kind from one process, out of context, from construction on. They arrive
+// through this thread's message queue: Pump lets them in.
+class WinEventWatch {
+ public:
+  WinEventWatch(DWORD pid, DWORD event);
+  ~WinEventWatch();
+  WinEventWatch(const WinEventWatch&) = delete;
+  WinEventWatch& operator=(const WinEventWatch&) = delete;
+
+  // Pumps messages until an event for (object, child) is in or timeout_ms passes.
+  bool WaitFor(LONG object, LONG child, DWORD timeout_ms);
+  void Clear();
+
+ private:
+  static void CALLBACK Hook(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG child, DWORD, DWORD);
+  HWINEVENTHOOK hook_ = nullptr;
+  struct Seen {
+    LONG object, child;
+  };
+  std::vector<Seen> seen_;
+};
+
+}  // namespace e2e
