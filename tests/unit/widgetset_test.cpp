@@ -189,11 +189,11 @@ TEST(StartWindow, ChecksWhatItIsGivenAndFillsTheCore) {
        false, "ws::CreateWindow \"W\": the icon bitmap is 2x2 with 15 bytes of pixels"},
   };
   for (const Case& c : cases) {
-    ws::WindowSpec spec = good;
-    c.spoil(spec, &broken);
+    ws::WindowSpec wspec = good;
+    c.spoil(wspec, &broken);
     ws::WindowCore fresh;
     try {
-      ws::StartWindow(fresh, spec, c.no_events ? nullptr : &events);
+      ws::StartWindow(fresh, wspec, c.no_events ? nullptr : &events);
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.message) << c.name;
