@@ -1,7 +1,8 @@
 # What the end-to-end tests of the Linux program share, under X11 and on Wayland. Sourced
 # (sources scripts/lib.sh).
 #
-#   linux_checks_init BUILD_DIR         the window's measures from the tests' geometry header
+#   linux_checks_init BUILD_DIR         the program ($program), its app_id and title, the
+#                                       window's measures from the tests' geometry header
 #                                       (client_width, picture_width, button_left, ...), and
 #                                       the toolkit's expected picture in $work/expected.ppm
 #   wait_exit [TIMEOUT]                 waits for the program of start_program to end; sets code
@@ -19,7 +20,12 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
 linux_checks_init() {
-  local build=$1 tool
+  local build=$1 tool repo
+  repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  program=$build/fennrake
+  app_id=$(basename "$(ls "$repo"/resources/linux/*.desktop)" .desktop)
+  title="Fennrake III"
+  [[ -x $program ]] || { echo "missing $program (build the native preset)" >&2; return 1; }
   for tool in window_geometry linux_expected_picture; do
     [[ -x $build/tests/linux/$tool ]] ||
       { echo "missing $build/tests/linux/$tool (build the native preset)" >&2; return 1; }
@@ -27,7 +33,7 @@ linux_checks_init() {
   eval "$("$build/tests/linux/window_geometry")"
   button_right=$((button_left + button_width - 1)) button_bottom=$((button_top + button_height - 1))
   client_size=${client_width}x$client_height
-  "$build/tests/linux/linux_expected_picture" "$(dirname "${BASH_SOURCE[0]}")/../../ui/art/title.png" \
+  "$build/tests/linux/linux_expected_picture" "$repo/ui/art/title.png" \
     "$picture_width" "$picture_height" "$work/expected.ppm" ||
     fail "expected picture" "linux_expected_picture failed"
 }

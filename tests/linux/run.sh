@@ -9,10 +9,6 @@ set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
-program=$build/fennrake
-app_id=io.github.fennrake.FennrakeIII
-title="Fennrake III"
-[[ -x $program ]] || { echo "tests/linux/run.sh: missing $program (build the native preset)" >&2; exit 2; }
 
 source "$repo/scripts/linux-session.sh"
 source "$repo/tests/linux/checks.sh"

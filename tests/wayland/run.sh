@@ -9,19 +9,14 @@ set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
-program=$build/fennrake
-desktop_entry=$(ls "$repo"/resources/linux/*.desktop)
-app_id=$(basename "$desktop_entry" .desktop)
-title="Fennrake III"
-[[ -x $program ]] || { echo "tests/wayland/run.sh: missing $program (build the native preset)" >&2; exit 2; }
 
 source "$repo/scripts/wayland-session.sh"
 source "$repo/tests/linux/checks.sh"
 temp_dir work fennrake-wayland
 chmod 755 "$work"
+linux_checks_init "$build" || exit 2
 cp "$program" "$work/fennrake"  # where the session's user can run it
 chmod 755 "$work/fennrake"
-linux_checks_init "$build" || exit 2
 
 in_session() { "${WAYLAND_SESSION_RUN[@]}" "$@"; }
 
