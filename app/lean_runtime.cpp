@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/graphics/types.h"
+#include "toolkit/base/types.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 #include "toolkit/widgetset/exception_relay.h"
 #include "toolkit/widgetset/window_core.h"
 

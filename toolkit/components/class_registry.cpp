@@ -2,20 +2,13 @@
 #include "toolkit/components/class_registry.h"
 
 #include <map>
-#include <vector>
 
 #include "toolkit/graphics/picture.h"
-
-std::vector<const TClassInfo*> StandardClasses();  // the toolkit's controls
 
 namespace {
 
 std::map<std::string, const TClassInfo*>& Registry() {
-  static std::map<std::string, const TClassInfo*> registry = [] {
-    std::map<std::string, const TClassInfo*> classes;
-    for (const TClassInfo* c : StandardClasses()) classes[c->name] = c;
-    return classes;
-  }();
+  static std::map<std::string, const TClassInfo*> registry;
   return registry;
 }
 

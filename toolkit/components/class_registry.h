@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "toolkit/components/component.h"
-#include "toolkit/graphics/types.h"
+#include "toolkit/base/types.h"
 
 // What a property takes; the stream reader checks a value against it.
 enum class TPropKind {
@@ -78,7 +78,8 @@ TComponent* CreateComponent(TComponent* owner) {
   return new T(owner);
 }
 
-// The classes a stream may create children of. Filled with the toolkit's controls on first use.
+// The classes a stream may create children of: those registered, by name (the toolkit's
+// controls through RegisterStandardClasses). Registering a name again replaces its class.
 const TClassInfo* FindClass(const std::string& name);
 void RegisterClass(const TClassInfo& info);
 

@@ -1,9 +1,14 @@
 // The controls a form stream may create.
-#include <vector>
+#include "toolkit/controls/standard_classes.h"
 
 #include "toolkit/controls/image.h"
 #include "toolkit/controls/speed_button.h"
 
-std::vector<const TClassInfo*> StandardClasses() {
-  return {&TImage::kClassInfo, &TSpeedButton::kClassInfo};
+void RegisterStandardClasses() {
+  static const bool registered = [] {
+    RegisterClass(TImage::kClassInfo);
+    RegisterClass(TSpeedButton::kClassInfo);
+    return true;
+  }();
+  (void)registered;
 }

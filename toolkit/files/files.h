@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 
 // Raised for a file that exists but cannot be read; the message names it and the reason.
 class EFileError : public Exception {

@@ -5,6 +5,7 @@
 
 #include "toolkit/components/stream_format.h"
 #include "toolkit/controls/control.h"
+#include "toolkit/controls/standard_classes.h"
 #include "toolkit/forms/form.h"
 #include "toolkit/graphics/picture.h"
 
@@ -216,5 +217,6 @@ class Reader {
 }  // namespace
 
 void ReadForm(TForm& form, const std::uint8_t* data, std::size_t size) {
+  RegisterStandardClasses();
   Reader(form, data, size).ReadRoot();
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 
 class TForm;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/error.h"
-#include "toolkit/graphics/types.h"
+#include "toolkit/base/error.h"
+#include "toolkit/base/types.h"
 
 // Raised for bytes that are not a picture of the expected kind.
 class EInvalidGraphic : public Exception {

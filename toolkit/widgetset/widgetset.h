@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/graphics/types.h"
+#include "toolkit/base/types.h"
 
 namespace ws {
 

@@ -1,7 +1,7 @@
 // The start of every widget set's CreateWindow.
 #include "toolkit/widgetset/window_core.h"
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 
 namespace ws {
 

@@ -16,6 +16,7 @@
 
 #include "toolkit/components/class_registry.h"
 #include "toolkit/components/stream_format.h"
+#include "toolkit/controls/standard_classes.h"
 #include "toolkit/forms/form.h"
 #include "toolkit/graphics/picture.h"
 
@@ -353,6 +354,7 @@ class Compiler {
 
 CompiledForm CompileForm(const std::string& text, const std::string& file_name,
                          const FileReader& read_file) {
+  RegisterStandardClasses();
   return Compiler(text, file_name, read_file).Compile();
 }
 

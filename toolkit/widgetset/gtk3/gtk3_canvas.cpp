@@ -4,7 +4,7 @@
 
 #include <pango/pangocairo.h>
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 #include "toolkit/widgetset/raster.h"
 
 namespace ws {

@@ -8,7 +8,7 @@
 #include <gdk/gdkwayland.h>
 #endif
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 
 namespace ws {
 

@@ -1,7 +1,7 @@
 // The Win32 canvas: painting into a window's back buffer, with themed or classic button faces.
 #include "toolkit/widgetset/win32/win32_state.h"
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 #include "toolkit/widgetset/raster.h"
 
 namespace ws {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/error.h"
+#include "toolkit/base/error.h"
 
 namespace ws {
 
