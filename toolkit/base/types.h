@@ -31,17 +31,50 @@ struct Rect {
   }
 };
 
-// 0x00BBGGRR, or a system colour (high byte 0x80, index in the low byte),
-// or colors::kDefault ("whatever the system uses for this").
+// A colour is one of three kinds:
+//   - plain: 0x00BBGGRR;
+//   - a system colour: kSystemFlag with the SystemColor in the low byte; every widget set gives
+//     the four below the system's (or its theme's) value at the time it draws;
+//   - colors::kDefault: what the system uses where the colour is used, which is kBtnFace for a
+//     fill and kBtnText for text.
+// Any other value (a system index that is none of the four, another high byte) draws as
+// kDefault does.
 using Color = std::uint32_t;
+
+// The system colours, by their Windows indices.
+enum class SystemColor : std::uint8_t {
+  kWindow = 5,       // the background of text areas and lists
+  kWindowText = 8,   // text on kWindow
+  kBtnFace = 15,     // the standard form colour, and the face of buttons
+  kBtnText = 18,     // text on kBtnFace
+};
+
 namespace colors {
 constexpr Color kDefault = 0x20000000;
 constexpr Color kSystemFlag = 0x80000000;
-constexpr Color kBtnFace = kSystemFlag | 15;  // the standard form colour
-constexpr Color kBtnText = kSystemFlag | 18;
+constexpr Color System(SystemColor s) { return kSystemFlag | Color(s); }
+constexpr Color kWindow = System(SystemColor::kWindow);
+constexpr Color kWindowText = System(SystemColor::kWindowText);
+constexpr Color kBtnFace = System(SystemColor::kBtnFace);
+constexpr Color kBtnText = System(SystemColor::kBtnText);
 constexpr Color kWhite = 0x00FFFFFF;
 constexpr Color kBlack = 0x00000000;
 }  // namespace colors
+
+constexpr bool IsPlainColor(Color c) { return (c & 0xFF000000) == 0; }
+
+// The system colour a colour that is not plain draws as; `fallback` is what kDefault means
+// where it is used (kBtnFace for a fill, kBtnText for text).
+constexpr SystemColor SystemColorOf(Color c, SystemColor fallback) {
+  if ((c & 0xFFFFFF00) != colors::kSystemFlag) return fallback;
+  switch (SystemColor(c & 0xFF)) {
+    case SystemColor::kWindow:
+    case SystemColor::kWindowText:
+    case SystemColor::kBtnFace:
+    case SystemColor::kBtnText: return SystemColor(c & 0xFF);
+  }
+  return fallback;
+}
 
 // Straight (not premultiplied) RGBA, top-down rows, 4 bytes a pixel: R, G, B, A.
 struct Bitmap {
@@ -57,11 +90,19 @@ struct Bitmap {
   }
 };
 
+// A font as controls ask for it; every widget set honours these meanings.
 struct Font {
+  // A face name. Empty, or "default" (the name a new control's font starts with): the desktop's
+  // interface font (Windows: the message font; GTK: the gtk-font-name setting).
   std::string name;
-  int height = 0;  // negative: character height without internal leading
-  Color color = colors::kDefault;
+  // In pixels. Negative: the character height, the em without internal leading (-13: an em of
+  // 13). Positive: the cell height, ascent plus descent with the internal leading. Zero: the
+  // size of the desktop's interface font.
+  int height = 0;
+  Color color = colors::kDefault;  // kDefault: kBtnText
+  bool UsesDefaultFace() const { return name.empty() || name == kDefaultFace; }
   bool operator==(const Font& o) const { return name == o.name && height == o.height && color == o.color; }
+  static constexpr char kDefaultFace[] = "default";
 };
 
 }  // namespace gfx

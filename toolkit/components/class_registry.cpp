@@ -53,6 +53,7 @@ bool ColorFromIdent(const std::string& ident, std::int64_t* color) {
   } kColors[] = {
       {"clBlack", gfx::colors::kBlack},     {"clWhite", gfx::colors::kWhite},
       {"clBtnFace", gfx::colors::kBtnFace}, {"clBtnText", gfx::colors::kBtnText},
+      {"clWindow", gfx::colors::kWindow},   {"clWindowText", gfx::colors::kWindowText},
       {"clDefault", gfx::colors::kDefault},
   };
   for (const auto& c : kColors)

@@ -57,16 +57,23 @@ void TSpeedButton::MouseUp(int x, int y) {
   ChangedLook(before);
 }
 
+// The copy is checked against the glyph it came from at each paint, so a glyph or NumGlyphs
+// set since is never drawn stale; a glyph is small, and the compare costs no more than a copy.
 const gfx::Bitmap& TSpeedButton::UpGlyph() {
-  if (NumGlyphs <= 1 || Glyph.width < NumGlyphs) return Glyph;
-  int w = Glyph.width / NumGlyphs;
-  if (up_glyph_.width != w) {
+  if (NumGlyphs <= 1 || Glyph.width < NumGlyphs || !Glyph.Valid()) return Glyph;
+  const int w = Glyph.width / NumGlyphs;
+  const std::size_t row_bytes = std::size_t(w) * 4;
+  bool same = up_glyph_.width == w && up_glyph_.height == Glyph.height &&
+              up_glyph_.has_alpha == Glyph.has_alpha;
+  for (int y = 0; same && y < Glyph.height; ++y)
+    same = std::memcmp(up_glyph_.Pixel(0, y), Glyph.Pixel(0, y), row_bytes) == 0;
+  if (!same) {
     up_glyph_.width = w;
     up_glyph_.height = Glyph.height;
     up_glyph_.has_alpha = Glyph.has_alpha;
-    up_glyph_.rgba.resize(std::size_t(w) * Glyph.height * 4);
+    up_glyph_.rgba.resize(row_bytes * Glyph.height);
     for (int y = 0; y < Glyph.height; ++y)
-      std::memcpy(up_glyph_.Pixel(0, y), Glyph.Pixel(0, y), std::size_t(w) * 4);
+      std::memcpy(up_glyph_.Pixel(0, y), Glyph.Pixel(0, y), row_bytes);
   }
   return up_glyph_;
 }

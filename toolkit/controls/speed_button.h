@@ -15,7 +15,7 @@ class TSpeedButton : public TGraphicControl {
   const TClassInfo& ClassInfo() const override { return kClassInfo; }
 
   std::string Caption;
-  gfx::Font Font{"default", 0, gfx::colors::kDefault};
+  gfx::Font Font{gfx::Font::kDefaultFace, 0, gfx::colors::kDefault};
   bool ParentFont = true;
   gfx::Bitmap Glyph;  // all NumGlyphs images side by side
   int NumGlyphs = 1;
@@ -39,5 +39,5 @@ class TSpeedButton : public TGraphicControl {
  private:
   void ChangedLook(ws::ButtonLook before);
   const gfx::Bitmap& UpGlyph();
-  gfx::Bitmap up_glyph_;  // the first of NumGlyphs images
+  gfx::Bitmap up_glyph_;  // the first of NumGlyphs images, as last drawn
 };

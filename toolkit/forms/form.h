@@ -63,12 +63,12 @@ class TForm : public TComponent, public TControlParent, private ws::WindowEvents
   int DesignLeft = 0, DesignTop = 0;  // stored; the window is placed by Position
   int ClientWidth = 0, ClientHeight = 0;
   TFormBorderStyle BorderStyle = TFormBorderStyle::bsSizeable;  // stored: windows are fixed-size
-  // biSystemMenu and biMinimize; a fixed-size window offers no maximise.
+  // Only biSystemMenu and biMinimize are honoured: a fixed-size window offers no maximise.
   TBorderIcons BorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
                            TBorderIcon::biMaximize};
   TPosition Position = TPosition::poDesigned;
   gfx::Color Color = gfx::colors::kBtnFace;
-  gfx::Font Font{"default", 0, gfx::colors::kDefault};
+  gfx::Font Font{gfx::Font::kDefaultFace, 0, gfx::colors::kDefault};
   // Stored only: our windows never scroll (a fixed border turns automatic scrolling off, and
   // controls beyond the client area are clipped).
   bool AutoScroll = false;

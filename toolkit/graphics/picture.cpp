@@ -217,9 +217,9 @@ struct Spans {
   }
 };
 
-// Without alpha every target pixel divides by the same area, and for pictures up to 4096 pixels
-// a side the sums fit 32 bits only when the weights are small: the 64-bit path is kept general,
-// this one takes the common case with 32-bit sums where they cannot overflow.
+// Without alpha every target pixel divides its sums by the same area. The sums are 64-bit; where
+// the largest of them (area * 255) fits 32 bits, as for pictures of up to 16 million pixels, the
+// division is done in 32 bits, which costs far less on i686.
 void ScaleOpaque(const gfx::Bitmap& src, const Spans& xs, const Spans& ys, gfx::Bitmap& out) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
   const bool narrow = area * 255 <= 0xFFFFFFFFull;

@@ -26,6 +26,7 @@ using gfx::Bitmap;
 using gfx::Color;
 using gfx::Font;
 using gfx::Rect;
+using gfx::SystemColor;
 namespace colors = gfx::colors;
 
 enum class ButtonLook { kNormal, kHot, kPressed };

@@ -11,8 +11,6 @@ namespace ws {
 
 namespace {
 
-constexpr int kSysWindowColor = 5, kSysWindowTextColor = 8, kSysBtnFace = 15, kSysBtnText = 18;
-
 std::uint32_t PixelFromRgba(const GdkRGBA& c) {
   auto channel = [](double v) { return std::uint8_t(v <= 0 ? 0 : v >= 1 ? 255 : v * 255 + 0.5); };
   return PackRgb(channel(c.red), channel(c.green), channel(c.blue));
@@ -33,22 +31,35 @@ GtkWidgetPath* WindowPath() {
   return path;
 }
 
-// What the theme paints as a window's background, read back from a small rendering.
-std::uint32_t WindowBackgroundPixel() {
-  GtkStyleContext* window = NewContext(WindowPath());
+// A node inside the window node: path, then its type, object name and style class (or null).
+GtkWidgetPath* PathInWindow(GType type, const char* name, const char* style_class) {
+  GtkWidgetPath* path = WindowPath();
+  gtk_widget_path_append_type(path, type);
+  gtk_widget_path_iter_set_object_name(path, -1, name);
+  if (style_class) gtk_widget_path_iter_add_class(path, -1, style_class);
+  return path;
+}
+
+// What the theme paints as the node's background, read back from a small rendering over white.
+std::uint32_t BackgroundPixel(GtkStyleContext* node) {
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
   cairo_t* cr = cairo_create(probe);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  gtk_render_background(window, cr, 0, 0, 8, 8);
+  gtk_render_background(node, cr, 0, 0, 8, 8);
   cairo_destroy(cr);
   cairo_surface_flush(probe);
   const auto* row = reinterpret_cast<const std::uint32_t*>(
       cairo_image_surface_get_data(probe) + 4 * cairo_image_surface_get_stride(probe));
   std::uint32_t pixel = row[4] & 0x00FFFFFF;
   cairo_surface_destroy(probe);
-  g_object_unref(window);
   return pixel;
+}
+
+std::uint32_t TextPixel(GtkStyleContext* node) {
+  GdkRGBA text{};
+  gtk_style_context_get_color(node, GTK_STATE_FLAG_NORMAL, &text);
+  return PixelFromRgba(text);
 }
 
 void RoundedRectangle(cairo_t* cr, const Rect& r, int radius) {
@@ -86,7 +97,7 @@ class GtkCanvas final : public Canvas {
     Rect area = r.Intersect(clip_);
     if (area.Empty()) return;
     cairo_surface_flush(window_.buffer);
-    FillPixels(pixels_, clip_, r, ResolvePixel(c, Theme().window_pixel));
+    FillPixels(pixels_, clip_, r, ResolvePixel(c, SystemColor::kBtnFace));
     MarkDirty(area);
   }
 
@@ -132,7 +143,7 @@ class GtkCanvas final : public Canvas {
     if (utf8.empty()) return;
     cairo_t* cr = BufferContext(window_, clip_);
     PangoLayout* layout = Layout(cr, utf8, f);
-    std::uint32_t pixel = ResolvePixel(f.color, Theme().button_text_pixel);
+    std::uint32_t pixel = ResolvePixel(f.color, SystemColor::kBtnText);
     cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0,
                          (pixel & 0xFF) / 255.0);
     cairo_move_to(cr, x, y);
@@ -146,15 +157,15 @@ class GtkCanvas final : public Canvas {
     cairo_surface_mark_dirty_rectangle(window_.buffer, r.left, r.top, r.Width(), r.Height());
   }
 
-  // Negative heights are the character (em) height, as the toolkit's fonts mean it; positive
-  // ones the cell height, ascent plus descent; zero the desktop's font size.
+  // gfx::Font's meanings: the desktop's interface font is gtk-font-name; Pango's absolute size
+  // is the em, so a negative height is it, and a positive (cell) height is reached by scaling.
   const PangoFontDescription* FontFor(cairo_t* cr, const Font& f) {
-    auto key = std::make_pair(f.name, f.height);
+    auto key = std::make_pair(f.UsesDefaultFace() ? std::string() : f.name, f.height);
     auto found = window_.fonts.find(key);
     if (found != window_.fonts.end()) return found->second;
 
     PangoFontDescription* desc = nullptr;
-    if (f.name.empty() || f.name == "default" || f.height == 0) {
+    if (key.first.empty() || f.height == 0) {
       gchar* desktop_font = nullptr;
       g_object_get(gtk_settings_get_default(), "gtk-font-name", &desktop_font, nullptr);
       desc = pango_font_description_from_string(desktop_font ? desktop_font : "Sans 10");
@@ -162,7 +173,7 @@ class GtkCanvas final : public Canvas {
     } else {
       desc = pango_font_description_new();
     }
-    if (!f.name.empty() && f.name != "default") pango_font_description_set_family(desc, f.name.c_str());
+    if (!key.first.empty()) pango_font_description_set_family(desc, key.first.c_str());
     if (f.height < 0) {
       pango_font_description_set_absolute_size(desc, double(-f.height) * PANGO_SCALE);
     } else if (f.height > 0) {
@@ -222,23 +233,26 @@ void EnsureBuffer(Window& w) {
   PixelBuffer pixels{w.client_width, w.client_height,
                      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(buffer))};
   Rect all{0, 0, w.client_width, w.client_height};
-  FillPixels(pixels, all, all, ResolvePixel(w.background, Theme().window_pixel));
+  FillPixels(pixels, all, all, ResolvePixel(w.background, SystemColor::kBtnFace));
   cairo_surface_mark_dirty(buffer);
 }
 
 }  // namespace
 
+// The system colours are the theme's: a window's background and a button's text for the form
+// colours, a text view's for the window colours.
 ThemeCache& Theme() {
   ThemeCache& t = State().theme;
   if (t.loaded) return t;
-  t.window_pixel = WindowBackgroundPixel();
-  GtkWidgetPath* path = WindowPath();
-  gtk_widget_path_append_type(path, GTK_TYPE_BUTTON);
-  gtk_widget_path_iter_set_object_name(path, -1, "button");
-  t.button = NewContext(path);
-  GdkRGBA text{};
-  gtk_style_context_get_color(t.button, GTK_STATE_FLAG_NORMAL, &text);
-  t.button_text_pixel = PixelFromRgba(text);
+  GtkStyleContext* window = NewContext(WindowPath());
+  t.window_pixel = BackgroundPixel(window);
+  g_object_unref(window);
+  GtkStyleContext* view = NewContext(PathInWindow(GTK_TYPE_TEXT_VIEW, "textview", GTK_STYLE_CLASS_VIEW));
+  t.view_pixel = BackgroundPixel(view);
+  t.view_text_pixel = TextPixel(view);
+  g_object_unref(view);
+  t.button = NewContext(PathInWindow(GTK_TYPE_BUTTON, "button", nullptr));
+  t.button_text_pixel = TextPixel(t.button);
   t.loaded = true;
   return t;
 }
@@ -249,18 +263,16 @@ void ForgetTheme() {
   t = ThemeCache{};
 }
 
-std::uint32_t ResolvePixel(Color c, std::uint32_t default_pixel) {
-  if (c == colors::kDefault) return default_pixel;
-  if (c & colors::kSystemFlag) {
-    switch (c & 0xFF) {
-      case kSysBtnFace: return Theme().window_pixel;
-      case kSysBtnText: return Theme().button_text_pixel;
-      case kSysWindowColor: return 0xFFFFFF;
-      case kSysWindowTextColor: return 0x000000;
-      default: return default_pixel;
-    }
+std::uint32_t ResolvePixel(Color c, SystemColor fallback) {
+  if (gfx::IsPlainColor(c)) return PixelFromColor(c);
+  const ThemeCache& t = Theme();
+  switch (gfx::SystemColorOf(c, fallback)) {
+    case SystemColor::kWindow: return t.view_pixel;
+    case SystemColor::kWindowText: return t.view_text_pixel;
+    case SystemColor::kBtnFace: return t.window_pixel;
+    case SystemColor::kBtnText: return t.button_text_pixel;
   }
-  return PixelFromColor(c);
+  return t.window_pixel;
 }
 
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {

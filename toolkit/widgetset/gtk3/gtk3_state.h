@@ -22,6 +22,7 @@ struct ThemeCache {
   bool loaded = false;
   std::uint32_t window_pixel = 0xF0F0F0;  // 0x00RRGGBB
   std::uint32_t button_text_pixel = 0x000000;
+  std::uint32_t view_pixel = 0xFFFFFF, view_text_pixel = 0x000000;  // a text view's
   GtkStyleContext* button = nullptr;  // owned; a "button" node inside a "window" node
 };
 
@@ -60,8 +61,9 @@ struct Window : WindowCore {
 // Canvas side (gtk3_canvas.cpp).
 ThemeCache& Theme();
 void ForgetTheme();
-// Resolves a colour to a buffer pixel; kDefault gives default_pixel.
-std::uint32_t ResolvePixel(Color c, std::uint32_t default_pixel);
+// A colour as a buffer pixel, in the theme's colours; `fallback` is what kDefault means where
+// it is used.
+std::uint32_t ResolvePixel(Color c, SystemColor fallback);
 // Brings the back buffer up to date (draws what changed) and shows its `dirty` part through cr.
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty);
 void FreePaintResources(Window& w);

@@ -33,12 +33,23 @@ State& S() {
   return *state;
 }
 
-std::uint32_t Resolve(Color c, std::uint32_t default_pixel) {
-  if (c == colors::kDefault) return default_pixel;
-  if (c == colors::kBtnFace) return kFacePixel;
-  if (c == colors::kBtnText) return kTextPixel;
-  if (c & colors::kSystemFlag) return default_pixel;
-  return PixelFromColor(c);
+std::uint32_t Resolve(Color c, SystemColor fallback) {
+  if (gfx::IsPlainColor(c)) return PixelFromColor(c);
+  switch (gfx::SystemColorOf(c, fallback)) {
+    case SystemColor::kWindow: return kWindowPixel;
+    case SystemColor::kWindowText: return kWindowTextPixel;
+    case SystemColor::kBtnFace: return kFacePixel;
+    case SystemColor::kBtnText: return kTextPixel;
+  }
+  return kFacePixel;
+}
+
+// The em of a font in headless metrics: the cell is the em and 3 pixels of internal leading;
+// the interface font's em is kInterfaceEm.
+int Em(const Font& f) {
+  if (f.height < 0) return -f.height;
+  if (f.height > 0) return f.height > 3 ? f.height - 3 : 1;
+  return kInterfaceEm;
 }
 
 DrawOp Op(DrawOp::Kind kind, const Rect& rect, const Rect& clip) {
@@ -59,8 +70,9 @@ class RecordingCanvas : public Canvas {
   void FillRect(const Rect& r, Color c) override {
     DrawOp op = Op(DrawOp::kFill, r, clip_);
     op.color = c;
+    op.pixel = Resolve(c, SystemColor::kBtnFace);
     Add(op);
-    FillPixels(buffer_, clip_, r, Resolve(c, kFacePixel));
+    FillPixels(buffer_, clip_, r, op.pixel);
   }
   void DrawBitmap(int x, int y, const Bitmap& b) override {
     Add(Op(DrawOp::kBitmap, {x, y, x + b.width, y + b.height}, clip_));
@@ -81,13 +93,16 @@ class RecordingCanvas : public Canvas {
     FillPixels(buffer_, clip_, {r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
     FillPixels(buffer_, clip_, {r.right - 1, r.top, r.right, r.bottom}, bottom_right);
   }
-  // A fixed cell per character, so layouts are predictable.
-  int TextWidth(const std::string& utf8, const Font&) override { return 7 * int(utf8.size()); }
-  int TextHeight(const Font& f) override { return (f.height < 0 ? -f.height : 13) + 3; }
+  // A fixed advance per character, half the em, so layouts are predictable.
+  int TextWidth(const std::string& utf8, const Font& f) override {
+    return (Em(f) + 1) / 2 * int(utf8.size());
+  }
+  int TextHeight(const Font& f) override { return f.height > 0 ? f.height : Em(f) + 3; }
   void DrawText(int x, int y, const std::string& utf8, const Font& f) override {
     DrawOp op = Op(DrawOp::kText, {x, y, x + TextWidth(utf8, f), y + TextHeight(f)}, clip_);
     op.text = utf8;
     op.font = f;
+    op.pixel = Resolve(f.color, SystemColor::kBtnText);
     Add(op);
   }
 

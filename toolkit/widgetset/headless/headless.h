@@ -19,6 +19,7 @@ struct DrawOp {
   Rect rect;  // what was drawn, before clipping
   Rect clip;
   Color color = 0;
+  std::uint32_t pixel = 0;  // what a fill or text is drawn in, resolved (0x00RRGGBB)
   ButtonLook look = ButtonLook::kNormal;
   std::string text;
   Font font;
@@ -59,8 +60,12 @@ void ScriptMessageBox(MsgResult answer);  // answers, first in first out; then O
 const std::vector<MessageBoxCall>& MessageBoxes();
 void SetIconGroupPresent(bool present);
 
-// Colours the headless canvas gives the system colours.
+// Colours the headless canvas gives the system colours (and its button frames).
 constexpr std::uint32_t kFacePixel = 0xF0F0F0, kTextPixel = 0x000000;
+constexpr std::uint32_t kWindowPixel = 0xFFFFFE, kWindowTextPixel = 0x101010;
 constexpr std::uint32_t kLightPixel = 0xFFFFFF, kShadowPixel = 0xA0A0A0;
+// The em of the headless interface font (a font of height 0); text advances half an em a
+// character, and its cell is the em and 3 pixels.
+constexpr int kInterfaceEm = 13;
 
 }  // namespace ws::headless

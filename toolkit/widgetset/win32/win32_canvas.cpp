@@ -87,7 +87,7 @@ void EnsureBuffer(Window& w, int width, int height) {
   w.changed.Add(Rect{0, 0, width, height});
   PixelBuffer buffer{width, height, w.buffer_pixels};
   Rect all{0, 0, width, height};
-  FillPixels(buffer, all, all, PixelFromColor(ResolveColor(w.background, COLOR_BTNFACE)));
+  FillPixels(buffer, all, all, PixelFromColor(ResolveColor(w.background, SystemColor::kBtnFace)));
 }
 
 RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
@@ -117,7 +117,7 @@ class Win32Canvas final : public Canvas {
 
   void FillRect(const Rect& r, Color c) override {
     GdiFlush();
-    FillPixels(buffer_, clip_, r, PixelFromColor(ResolveColor(c, COLOR_BTNFACE)));
+    FillPixels(buffer_, clip_, r, PixelFromColor(ResolveColor(c, SystemColor::kBtnFace)));
   }
 
   void DrawBitmap(int x, int y, const Bitmap& b) override {
@@ -156,27 +156,32 @@ class Win32Canvas final : public Canvas {
     if (utf8.empty()) return;
     WideString text = Widen(utf8);
     SelectObject(dc_, FontFor(f).font);
-    SetTextColor(dc_, ResolveColor(f.color, COLOR_BTNTEXT));
+    SetTextColor(dc_, ResolveColor(f.color, SystemColor::kBtnText));
     ExtTextOutW(dc_, x, y, 0, nullptr, text.data(), UINT(text.size()), nullptr);
   }
 
  private:
+  // CreateFontW takes heights as gfx::Font means them (negative: the em; positive: the cell);
+  // the desktop's interface font is the system's message font.
   const CachedFont& FontFor(const Font& f) {
-    WideString name = Widen(f.name);
-    auto key = std::make_pair(name, f.height);
+    auto key = std::make_pair(f.UsesDefaultFace() ? std::string() : f.name, f.height);
     auto found = window_.fonts.find(key);
     if (found != window_.fonts.end()) return found->second;
 
-    if (name.empty()) {  // the system's message font
+    WideString face = Widen(key.first);
+    int height = f.height;
+    if (face.empty() || height == 0) {
       NONCLIENTMETRICSW metrics{};
       metrics.cbSize = sizeof(metrics);
-      if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
-        name = metrics.lfMessageFont.lfFaceName;
+      if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        if (face.empty()) face = metrics.lfMessageFont.lfFaceName;
+        if (height == 0) height = metrics.lfMessageFont.lfHeight;
+      }
     }
     CachedFont cached;
-    cached.font = CreateFontW(f.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    cached.font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, name.c_str());
+                              DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     cached.owned = cached.font != nullptr;
     if (!cached.font) cached.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HGDIOBJ old = SelectObject(dc_, cached.font);

@@ -97,7 +97,7 @@ struct Window : WindowCore {
 
   ThemeHandle button_theme = nullptr;
   bool button_theme_tried = false;
-  std::map<std::pair<WideString, int>, CachedFont> fonts;
+  std::map<std::pair<std::string, int>, CachedFont> fonts;  // by face ("": the default) and height
 
   // What assistive technology is told of the client's controls, and the client's MSAA object
   // (win32_accessible.cpp) once it has been asked for; one reference is the window's.
@@ -110,7 +110,8 @@ struct Window : WindowCore {
 };
 
 WideString Widen(const std::string& utf8);
-COLORREF ResolveColor(Color c, int default_sys_color);
+// A colour as the system shows it now; `fallback` is what kDefault means where it is used.
+COLORREF ResolveColor(Color c, SystemColor fallback);
 
 // A DLL from the system folder only, or null.
 HMODULE LoadSystemLibrary(const wchar_t* name);

@@ -1,4 +1,4 @@
-// The Win32 widget set: window class and procedure, message loop, message boxes, icons, files.
+// The Win32 widget set: window class and procedure, message loop, message boxes, icons.
 #include "toolkit/widgetset/win32/win32_state.h"
 
 #include <windowsx.h>
@@ -254,10 +254,9 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
   return LoadLibraryW(path.c_str());
 }
 
-COLORREF ResolveColor(Color c, int default_sys_color) {
-  if (c == colors::kDefault) return GetSysColor(default_sys_color);
-  if (c & colors::kSystemFlag) return GetSysColor(int(c & 0xFF));
-  return c & 0x00FFFFFF;
+COLORREF ResolveColor(Color c, SystemColor fallback) {
+  // The system colours carry their Windows indices.
+  return gfx::IsPlainColor(c) ? c : GetSysColor(int(gfx::SystemColorOf(c, fallback)));
 }
 
 void Initialize() {

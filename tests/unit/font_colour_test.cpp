@@ -1,0 +1,115 @@
+// What a Font and a Color mean (toolkit/base/types.h), as the headless canvas honours them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/base/types.h"
+#include "toolkit/widgetset/headless/headless.h"
+
+namespace {
+
+namespace hl = ws::headless;
+using gfx::Color;
+using gfx::Font;
+using gfx::SystemColor;
+
+// Runs draw on the canvas of a headless window and hands back what it drew.
+class Painter : public ws::WindowEvents {
+ public:
+  explicit Painter(std::function<void(ws::Canvas&)> draw) : draw_(std::move(draw)) {}
+  std::vector<hl::DrawOp> Run() {
+    hl::Reset();
+    ws::WindowSpec wspec;
+    wspec.caption = "contract";
+    wspec.client_width = 64;
+    wspec.client_height = 16;
+    ws::Window* w = ws::CreateWindow(wspec, this);
+    std::vector<hl::DrawOp> ops;
+    hl::PaintWindow(w, &ops);
+    ws::DestroyWindow(w);
+    return ops;
+  }
+  void Paint(ws::Canvas& canvas, const gfx::Rect&) override { draw_(canvas); }
+  void MouseDown(int, int) override {}
+  void MouseMove(int, int) override {}
+  void MouseUp(int, int) override {}
+  void MouseLeave() override {}
+  void CloseRequested() override {}
+  void AccessibleAction(std::size_t) override {}
+
+ private:
+  std::function<void(ws::Canvas&)> draw_;
+};
+
+TEST(ColourContract, EachKindOfColourResolvesAsDocumented) {
+  struct Case {
+    const char* what;
+    Color color;
+    std::uint32_t fill, text;  // 0x00RRGGBB as a fill and as a font's colour
+  } cases[] = {
+      {"plain 0x00BBGGRR", 0x00336699, 0x996633, 0x996633},
+      {"clWindow", gfx::colors::kWindow, hl::kWindowPixel, hl::kWindowPixel},
+      {"clWindowText", gfx::colors::kWindowText, hl::kWindowTextPixel, hl::kWindowTextPixel},
+      {"clBtnFace", gfx::colors::kBtnFace, hl::kFacePixel, hl::kFacePixel},
+      {"clBtnText", gfx::colors::kBtnText, hl::kTextPixel, hl::kTextPixel},
+      {"kDefault: the face for a fill, the button text for text", gfx::colors::kDefault,
+       hl::kFacePixel, hl::kTextPixel},
+      {"a system index that is none of the four draws as kDefault", gfx::colors::kSystemFlag | 13,
+       hl::kFacePixel, hl::kTextPixel},
+      {"another high byte draws as kDefault", 0x01000005, hl::kFacePixel, hl::kTextPixel},
+  };
+  for (const Case& c : cases) {
+    std::vector<hl::DrawOp> ops = Painter([&](ws::Canvas& canvas) {
+                                    canvas.FillRect({0, 0, 8, 8}, c.color);
+                                    canvas.DrawText(10, 0, "Ag", Font{"Arial", -13, c.color});
+                                  }).Run();
+    ASSERT_EQ(ops.size(), 2u) << c.what;
+    EXPECT_EQ(ops[0].pixel, c.fill) << c.what;
+    EXPECT_EQ(ops[1].pixel, c.text) << c.what;
+  }
+}
+
+TEST(ColourContract, SystemColoursCarryTheirWindowsIndices) {
+  // Streams and the Win32 widget set rely on these numbers.
+  EXPECT_EQ(gfx::colors::kWindow, 0x80000005u);
+  EXPECT_EQ(gfx::colors::kWindowText, 0x80000008u);
+  EXPECT_EQ(gfx::colors::kBtnFace, 0x8000000Fu);
+  EXPECT_EQ(gfx::colors::kBtnText, 0x80000012u);
+  EXPECT_TRUE(gfx::IsPlainColor(gfx::colors::kWhite));
+  EXPECT_FALSE(gfx::IsPlainColor(gfx::colors::kDefault));
+  EXPECT_EQ(gfx::SystemColorOf(gfx::colors::kDefault, SystemColor::kBtnText), SystemColor::kBtnText);
+}
+
+TEST(FontContract, FacesAndHeightsMeanTheSameOnEveryCanvas) {
+  // Headless metrics: the cell is the em and 3 pixels; text advances half an em a character.
+  struct Case {
+    const char* what;
+    Font font;
+    int cell, width_of_4;
+  } cases[] = {
+      {"negative: the em", {"Arial", -13}, 16, 28},
+      {"negative, larger", {"Arial", -40}, 43, 80},
+      {"positive: the cell", {"Arial", 16}, 16, 28},
+      {"positive, larger", {"Arial", 43}, 43, 80},
+      {"zero: the interface font's size", {"Arial", 0}, hl::kInterfaceEm + 3, 28},
+      {"empty face, zero height: the interface font", {"", 0}, hl::kInterfaceEm + 3, 28},
+      {"\"default\" face: the interface font", {"default", 0}, hl::kInterfaceEm + 3, 28},
+      {"a cell smaller than the leading keeps an em of one pixel", {"Arial", 2}, 2, 4},
+  };
+  for (const Case& c : cases) {
+    int cell = 0, width = 0;
+    Painter([&](ws::Canvas& canvas) {
+      cell = canvas.TextHeight(c.font);
+      width = canvas.TextWidth("HHHH", c.font);
+    }).Run();
+    EXPECT_EQ(cell, c.cell) << c.what;
+    EXPECT_EQ(width, c.width_of_4) << c.what;
+  }
+  EXPECT_TRUE((Font{"", 0}).UsesDefaultFace());
+  EXPECT_TRUE((Font{"default", -11}).UsesDefaultFace());
+  EXPECT_FALSE((Font{"Default", 0}).UsesDefaultFace());  // a face of that name
+}
+
+}  // namespace
