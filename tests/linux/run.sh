@@ -113,6 +113,13 @@ fixed="$client_width by $client_height"
   pass "fixed client size ${client_width}x$client_height" ||
   fail "fixed client size ${client_width}x$client_height" "min '$min', max '$max', client ${client_w}x${client_h}"
 
+# _NET_WM_ICON: width, height and the pixels of each icon in turn.
+icon_sizes=$(xprop -len 4000000 -id "$main_id" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
+  tr ',' '\n' | awk '{ n[NR] = $1 } END { for (i = 1; i < NR; i += 2 + n[i] * n[i + 1]) printf "%s%dx%d", (i > 1 ? " " : ""), n[i], n[i + 1] }')
+want_icons="256x256 128x128 64x64 48x48 32x32 24x24 16x16"
+[[ $icon_sizes == "$want_icons" ]] && pass "window icon at every size a desktop asks for" ||
+  fail "window icon at every size a desktop asks for" "_NET_WM_ICON holds: ${icon_sizes:-nothing}"
+
 allowed=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props")
 if [[ -z $allowed ]]; then
   fail "no maximise offered" "no _NET_WM_ALLOWED_ACTIONS"

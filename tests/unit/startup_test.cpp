@@ -30,6 +30,8 @@ struct ProgramRun {
   hl::WindowRecord window;
   gfx::Bitmap first_paint, after_clicks;
   std::vector<hl::DrawOp> ops;
+  gfx::Bitmap twice_as_dense;  // the first paint on a screen of 2 device pixels a pixel
+  std::vector<hl::DrawOp> twice_as_dense_ops;
   bool form_set_before_loop = false;
 };
 
@@ -42,6 +44,7 @@ const ProgramRun& TheRun() {
       r->window = *hl::Record(w);
       r->form_set_before_loop = Form1 != nullptr && Application().MainForm() == Form1;
       r->first_paint = hl::PaintWindow(w, &r->ops);
+      r->twice_as_dense = hl::PaintWindow(w, &r->twice_as_dense_ops, 2);
       auto* events = r->window.events;
       // Clicks on the picture, on both strips and on the button, each released where pressed.
       for (auto [x, y] : {std::pair{20, 20}, {kPictureWidth + 5, 100}, {300, kPictureHeight + 3},
@@ -88,8 +91,10 @@ TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
   EXPECT_TRUE(wspec.minimize_box);
   EXPECT_TRUE(wspec.centred);
   EXPECT_EQ(wspec.background, gfx::colors::kBtnFace);
-  ASSERT_NE(wspec.icon, nullptr);
-  EXPECT_EQ(TheRun().window.icon.width, 32);  // the description's 256-pixel icon, scaled
+  // The description's 256-pixel icon, scaled to each size the widget set names.
+  ASSERT_EQ(wspec.icons.size(), 2u);
+  EXPECT_EQ(wspec.icons[0].width, 32);
+  EXPECT_EQ(wspec.icons[1].width, 16);
   EXPECT_TRUE(TheRun().window.shown);
 }
 
@@ -138,6 +143,41 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   EXPECT_EQ(caption.font, (gfx::Font{"Arial", -13, gfx::colors::kDefault}));
   EXPECT_EQ(caption.rect.left - glyph.rect.right, 4);
   EXPECT_NEAR(glyph.rect.left - kButton.left, kButton.right - caption.rect.right, 1);  // centred
+}
+
+TEST(Startup, TwiceAsDenseTheLayoutIsTheSameAndThePictureIsScaledOnceFromItsSource) {
+  const ProgramRun& run = TheRun();
+  // Everything but the picture's bands is drawn where it is at one device pixel a pixel.
+  auto layout = [](const std::vector<hl::DrawOp>& ops) {
+    std::vector<std::pair<int, gfx::Rect>> drawn;
+    for (const hl::DrawOp& op : ops)
+      if (op.kind != hl::DrawOp::kBitmap || op.rect.top >= kPictureHeight ||
+          op.rect.left >= kButtonLeft)
+        drawn.push_back({op.kind, op.rect});
+    return drawn;
+  };
+  EXPECT_EQ(layout(run.twice_as_dense_ops), layout(run.ops));
+
+  const gfx::Bitmap& shot = run.twice_as_dense;
+  ASSERT_EQ(shot.width, 2 * kClientWidth);
+  ASSERT_EQ(shot.height, 2 * kClientHeight);
+  Bytes png = ReadSourceFile("ui/art/title.png");
+  gfx::Bitmap source = DecodePng(png.data(), png.size());
+  gfx::Bitmap once = ScaleBitmap(source, 2 * kPictureWidth, 2 * kPictureHeight);
+  int wrong = 0, as_twice = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      if (kButton.Contains(x / 2, y / 2)) continue;
+      bool picture = x < 2 * kPictureWidth && y < 2 * kPictureHeight;
+      std::uint32_t want = picture ? PixelAt(once, x, y) : hl::kFacePixel;
+      if (PixelAt(shot, x, y) != want && wrong++ < 5)
+        ADD_FAILURE() << "device pixel " << x << "," << y << ": " << std::hex
+                      << PixelAt(shot, x, y) << " instead of " << want;
+      as_twice += picture && PixelAt(shot, x, y) == PixelAt(run.first_paint, x / 2, y / 2);
+    }
+  EXPECT_EQ(wrong, 0);
+  // Not the one-pixel-a-pixel picture doubled (about 70 % of the pixels agree with it).
+  EXPECT_LT(as_twice, 2 * kPictureWidth * 2 * kPictureHeight * 8 / 10) << as_twice;
 }
 
 TEST(Startup, ClicksChangeNothing) {

@@ -159,8 +159,7 @@ TEST(StartWindow, ChecksWhatItIsGivenAndFillsTheCore) {
   good.client_width = 30;
   good.client_height = 20;
   good.background = gfx::colors::kWhite;
-  good.icon = &icon;
-  good.small_icon = &icon;
+  good.icons = {icon, icon};
 
   ws::WindowCore core;
   ws::StartWindow(core, good, &events);
@@ -173,24 +172,24 @@ TEST(StartWindow, ChecksWhatItIsGivenAndFillsTheCore) {
 
   struct Case {
     const char* name;
-    void (*spoil)(ws::WindowSpec&, const gfx::Bitmap* broken);
+    void (*spoil)(ws::WindowSpec&, const gfx::Bitmap& broken);
     bool no_events;
     const char* message;
   } cases[] = {
-      {"no events", [](ws::WindowSpec&, const gfx::Bitmap*) {}, true,
+      {"no events", [](ws::WindowSpec&, const gfx::Bitmap&) {}, true,
        "ws::CreateWindow \"W\": no WindowEvents"},
-      {"zero width", [](ws::WindowSpec& s, const gfx::Bitmap*) { s.client_width = 0; }, false,
+      {"zero width", [](ws::WindowSpec& s, const gfx::Bitmap&) { s.client_width = 0; }, false,
        "ws::CreateWindow \"W\": client size 0x20 is not positive"},
-      {"negative height", [](ws::WindowSpec& s, const gfx::Bitmap*) { s.client_height = -1; },
+      {"negative height", [](ws::WindowSpec& s, const gfx::Bitmap&) { s.client_height = -1; },
        false, "ws::CreateWindow \"W\": client size 30x-1 is not positive"},
-      {"short icon", [](ws::WindowSpec& s, const gfx::Bitmap* b) { s.icon = b; }, false,
-       "ws::CreateWindow \"W\": the icon bitmap is 2x2 with 15 bytes of pixels"},
-      {"short small icon", [](ws::WindowSpec& s, const gfx::Bitmap* b) { s.small_icon = b; },
+      {"short first icon", [](ws::WindowSpec& s, const gfx::Bitmap& b) { s.icons[0] = b; },
+       false, "ws::CreateWindow \"W\": the icon bitmap is 2x2 with 15 bytes of pixels"},
+      {"short last icon", [](ws::WindowSpec& s, const gfx::Bitmap& b) { s.icons[1] = b; },
        false, "ws::CreateWindow \"W\": the icon bitmap is 2x2 with 15 bytes of pixels"},
   };
   for (const Case& c : cases) {
     ws::WindowSpec wspec = good;
-    c.spoil(wspec, &broken);
+    c.spoil(wspec, broken);
     ws::WindowCore fresh;
     try {
       ws::StartWindow(fresh, wspec, c.no_events ? nullptr : &events);

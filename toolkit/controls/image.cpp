@@ -17,20 +17,22 @@ void TImage::Paint(ws::Canvas& canvas) {
   gfx::Rect dest = DestRect();
   gfx::Rect shown = dest.Intersect(canvas.Clip());
   if (shown.Empty()) return;
-  if (dest.Width() == Picture.width && dest.Height() == Picture.height) {
+  // Scaled once, from the picture to the device pixels that show it.
+  const int scale = canvas.Scale();
+  const int width = dest.Width() * scale, height = dest.Height() * scale;
+  if (width == Picture.width && height == Picture.height) {
     canvas.DrawBitmap(dest.left, dest.top, Picture);
     return;
   }
-  // Scaled a band at a time, only where the paint reaches: a kept copy at the shown size
-  // would hold a second client-sized bitmap for the life of the window.
+  // A band of client rows at a time, only where the paint reaches: a kept copy at the shown
+  // size would hold a second client-sized bitmap for the life of the window.
   constexpr int kBandBytes = 64 * 1024;
-  const int band_rows = std::max(1, kBandBytes / (shown.Width() * 4));
+  const int band_rows = std::max(1, kBandBytes / (shown.Width() * scale * scale * 4));
   for (int top = shown.top; top < shown.bottom; top += band_rows) {
     int bottom = std::min(shown.bottom, top + band_rows);
-    gfx::Rect part{shown.left - dest.left, top - dest.top, shown.right - dest.left,
-                  bottom - dest.top};
-    canvas.DrawBitmap(shown.left, top,
-                      ScaleBitmapPart(Picture, dest.Width(), dest.Height(), part));
+    gfx::Rect part{(shown.left - dest.left) * scale, (top - dest.top) * scale,
+                  (shown.right - dest.left) * scale, (bottom - dest.top) * scale};
+    canvas.DrawBitmap(shown.left, top, ScaleBitmapPart(Picture, width, height, part));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "toolkit/components/properties.h"
+#include "toolkit/graphics/picture.h"
 
 ws::ButtonLook TSpeedButton::Look() const {
   if (pressed_) return inside_ ? ws::ButtonLook::kPressed : ws::ButtonLook::kNormal;
@@ -57,14 +58,17 @@ void TSpeedButton::MouseUp(int x, int y) {
   ChangedLook(before);
 }
 
-// The copy is checked against the glyph it came from at each paint, so a glyph or NumGlyphs
-// set since is never drawn stale; a glyph is small, and the compare costs no more than a copy.
-const gfx::Bitmap& TSpeedButton::UpGlyph() {
-  if (NumGlyphs <= 1 || Glyph.width < NumGlyphs || !Glyph.Valid()) return Glyph;
-  const int w = Glyph.width / NumGlyphs;
+// The first of NumGlyphs images, at `scale` device pixels a pixel. The copies are checked
+// against the glyph at each paint, so a glyph or NumGlyphs set since is never drawn stale; a
+// glyph is small, and the compare costs no more than a copy.
+const gfx::Bitmap& TSpeedButton::DeviceGlyph(int scale) {
+  if (!Glyph.Valid()) return Glyph;
+  const bool whole = NumGlyphs <= 1 || Glyph.width < NumGlyphs;
+  if (whole && scale == 1) return Glyph;
+  const int w = whole ? Glyph.width : Glyph.width / NumGlyphs;
   const std::size_t row_bytes = std::size_t(w) * 4;
-  bool same = up_glyph_.width == w && up_glyph_.height == Glyph.height &&
-              up_glyph_.has_alpha == Glyph.has_alpha;
+  bool same = glyph_scale_ == scale && up_glyph_.width == w &&
+              up_glyph_.height == Glyph.height && up_glyph_.has_alpha == Glyph.has_alpha;
   for (int y = 0; same && y < Glyph.height; ++y)
     same = std::memcmp(up_glyph_.Pixel(0, y), Glyph.Pixel(0, y), row_bytes) == 0;
   if (!same) {
@@ -74,8 +78,10 @@ const gfx::Bitmap& TSpeedButton::UpGlyph() {
     up_glyph_.rgba.resize(row_bytes * Glyph.height);
     for (int y = 0; y < Glyph.height; ++y)
       std::memcpy(up_glyph_.Pixel(0, y), Glyph.Pixel(0, y), row_bytes);
+    glyph_scale_ = scale;
+    device_glyph_ = scale == 1 ? gfx::Bitmap() : ScaleBitmap(up_glyph_, w * scale, Glyph.height * scale);
   }
-  return up_glyph_;
+  return scale == 1 ? up_glyph_ : device_glyph_;
 }
 
 void TSpeedButton::Paint(ws::Canvas& canvas) {
@@ -86,8 +92,9 @@ void TSpeedButton::Paint(ws::Canvas& canvas) {
   if (!Flat || look != ws::ButtonLook::kNormal) canvas.DrawButtonFace(r, look);
 
   const gfx::Font& font = ParentFont && Parent() ? Parent()->InheritedFont() : Font;
-  const gfx::Bitmap& glyph = UpGlyph();
-  int gw = glyph.width, gh = glyph.height;
+  const int scale = canvas.Scale();
+  const gfx::Bitmap& glyph = DeviceGlyph(scale);
+  int gw = glyph.width / scale, gh = glyph.height / scale;
   int tw = Caption.empty() ? 0 : canvas.TextWidth(Caption, font);
   int th = Caption.empty() ? 0 : canvas.TextHeight(font);
   int gap = gw && tw ? Spacing : 0;

@@ -49,15 +49,10 @@ void TForm::Show() {
                     Position == TPosition::poDesktopCenter ||
                     Position == TPosition::poMainFormCenter;
     wspec.background = Color;
-    gfx::Bitmap big_icon, small_icon;
-    if (Icon.width) {
-      // At the standard icon sizes (the program declares no DPI awareness): sharper than a
-      // shrink at draw time, and a 256-pixel window icon costs the system megabytes.
-      big_icon = ScaleBitmap(Icon, 32, 32);
-      small_icon = ScaleBitmap(Icon, 16, 16);
-      wspec.icon = &big_icon;
-      wspec.small_icon = &small_icon;
-    }
+    // At the sizes the system shows it, and no others: sharper than a shrink at draw time,
+    // and on Windows a 256-pixel window icon costs the system megabytes.
+    if (Icon.width)
+      for (int side : ws::IconSizes()) wspec.icons.push_back(ScaleBitmap(Icon, side, side));
     window_ = ws::CreateWindow(wspec, this);
     Icon = gfx::Bitmap();  // the window has made its own
     PublishAccessible();

@@ -22,6 +22,11 @@ constexpr std::uint32_t PixelFromColor(Color c) {
   return PackRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+// r in device pixels, at `scale` device pixels a client pixel.
+constexpr Rect ScaledRect(const Rect& r, int scale) {
+  return Rect{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+}
+
 void FillPixels(PixelBuffer& dst, const Rect& clip, const Rect& r, std::uint32_t pixel);
 // Copies b with its top-left at (x, y); blends with straight alpha where b has alpha.
 void DrawPixels(PixelBuffer& dst, const Rect& clip, int x, int y, const Bitmap& b);

@@ -31,14 +31,20 @@ namespace colors = gfx::colors;
 
 enum class ButtonLook { kNormal, kHot, kPressed };
 
-// Drawing in client pixels, clipped to the current clip rectangle.
+// Drawing in client pixels, clipped to the current clip rectangle, onto a surface of Scale()
+// device pixels a client pixel. Text, faces and fills come out at the device's resolution by
+// themselves; bitmaps are in device pixels, so that a control scales a picture once, from its
+// source to what the device shows.
 class Canvas {
  public:
   virtual ~Canvas() = default;
+  virtual int Scale() const = 0;  // 1, or 2 on a screen of twice the density, ...
   virtual Rect Clip() const = 0;
   virtual void SetClip(const Rect& r) = 0;  // already intersected by the caller
   virtual void FillRect(const Rect& r, Color c) = 0;
-  virtual void DrawBitmap(int x, int y, const Bitmap& b) = 0;  // 1:1, blended if it has alpha
+  // b's device pixels 1:1 from client (x, y), blended where b has alpha: b covers
+  // b.width / Scale() x b.height / Scale() client pixels.
+  virtual void DrawBitmap(int x, int y, const Bitmap& b) = 0;
   virtual void DrawButtonFace(const Rect& r, ButtonLook look) = 0;
   virtual int TextWidth(const std::string& utf8, const Font& f) = 0;
   virtual int TextHeight(const Font& f) = 0;
@@ -83,8 +89,8 @@ struct WindowSpec {
   bool system_menu = true, minimize_box = true;
   bool centred = true;
   Color background = colors::kBtnFace;
-  const Bitmap* icon = nullptr;        // the big icon, 32 x 32; may be null
-  const Bitmap* small_icon = nullptr;  // 16 x 16, for the caption; null: the system shrinks icon
+  // The window's icon at the sizes IconSizes() names, in its order; may be empty.
+  std::vector<Bitmap> icons;
 };
 
 struct Window;  // owned by the widget set
@@ -92,6 +98,10 @@ struct Window;  // owned by the widget set
 enum class MsgIcon { kNone, kError, kWarning, kInformation };
 enum class MsgButtons { kOk, kOkCancel };
 enum class MsgResult { kOk, kCancel };
+
+// The sides, in pixels, that the system shows a window's icon at (the caption, the task bar, a
+// window switcher), largest first.
+std::vector<int> IconSizes();
 
 void Initialize();
 void SetAppTitle(const std::string& title);

@@ -23,8 +23,7 @@ void StartWindow(WindowCore& core, const WindowSpec& wspec, WindowEvents* events
                     std::to_string(wspec.client_width) + "x" +
                     std::to_string(wspec.client_height) + " is not positive");
   }
-  if (wspec.icon) CheckIcon(wspec, *wspec.icon);
-  if (wspec.icon && wspec.small_icon) CheckIcon(wspec, *wspec.small_icon);
+  for (const Bitmap& icon : wspec.icons) CheckIcon(wspec, icon);
   core.events = events;
   core.background = wspec.background;
   core.client_width = wspec.client_width;

@@ -81,6 +81,8 @@ cairo_t* BufferContext(Window& w, const Rect& clip) {
   return cr;
 }
 
+// Cairo and Pango draw in client pixels through the buffer's device scale; fills and bitmaps
+// go straight into its device pixels.
 class GtkCanvas final : public Canvas {
  public:
   GtkCanvas(Window& w, const Rect& clip)
@@ -90,23 +92,28 @@ class GtkCanvas final : public Canvas {
     SetClip(clip);
   }
 
+  int Scale() const override { return window_.buffer_scale; }
   Rect Clip() const override { return clip_; }
-  void SetClip(const Rect& r) override { clip_ = r.Intersect(Rect{0, 0, pixels_.width, pixels_.height}); }
+  void SetClip(const Rect& r) override {
+    clip_ = r.Intersect(Rect{0, 0, window_.client_width, window_.client_height});
+  }
 
   void FillRect(const Rect& r, Color c) override {
-    Rect area = r.Intersect(clip_);
+    Rect area = ScaledRect(r.Intersect(clip_), Scale());
     if (area.Empty()) return;
     cairo_surface_flush(window_.buffer);
-    FillPixels(pixels_, clip_, r, ResolvePixel(c, SystemColor::kBtnFace));
+    FillPixels(pixels_, area, area, ResolvePixel(c, SystemColor::kBtnFace));
     MarkDirty(area);
   }
 
   void DrawBitmap(int x, int y, const Bitmap& b) override {
     if (!b.Valid()) return;
-    Rect area = Rect{x, y, x + b.width, y + b.height}.Intersect(clip_);
+    const int s = Scale();
+    Rect clip = ScaledRect(clip_, s);
+    Rect area = Rect{x * s, y * s, x * s + b.width, y * s + b.height}.Intersect(clip);
     if (area.Empty()) return;
     cairo_surface_flush(window_.buffer);
-    DrawPixels(pixels_, clip_, x, y, b);
+    DrawPixels(pixels_, clip, x * s, y * s, b);
     MarkDirty(area);
   }
 
@@ -153,7 +160,7 @@ class GtkCanvas final : public Canvas {
   }
 
  private:
-  void MarkDirty(const Rect& r) {
+  void MarkDirty(const Rect& r) {  // device pixels
     cairo_surface_mark_dirty_rectangle(window_.buffer, r.left, r.top, r.Width(), r.Height());
   }
 
@@ -212,27 +219,34 @@ class GtkCanvas final : public Canvas {
   Rect clip_;
 };
 
+// The buffer holds the client in the device pixels of the monitor it is on: a new scale (the
+// window moved to another monitor, the output's scale changed) makes a new buffer.
 void EnsureBuffer(Window& w) {
-  if (w.buffer) return;
-  cairo_surface_t* buffer =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.client_width, w.client_height);
+  const int scale = w.area ? gtk_widget_get_scale_factor(w.area) : 1;
+  if (w.buffer && w.buffer_scale == scale) return;
+  if (w.buffer) cairo_surface_destroy(w.buffer);
+  w.buffer = nullptr;
+  const int width = w.client_width * scale, height = w.client_height * scale;
+  cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(buffer) != CAIRO_STATUS_SUCCESS) {
     std::string reason = cairo_status_to_string(cairo_surface_status(buffer));
     cairo_surface_destroy(buffer);
-    throw Exception("ws::Window back buffer: cannot create a " + std::to_string(w.client_width) +
-                    "x" + std::to_string(w.client_height) + " image surface (" + reason + ")");
+    throw Exception("ws::Window back buffer: cannot create a " + std::to_string(width) + "x" +
+                    std::to_string(height) + " image surface (" + reason + ")");
   }
   // The raster functions index rows by width: one pixel is four bytes with no row padding.
-  if (cairo_image_surface_get_stride(buffer) != w.client_width * 4) {
+  if (cairo_image_surface_get_stride(buffer) != width * 4) {
     cairo_surface_destroy(buffer);
     throw Exception("ws::Window back buffer: unexpected row stride for width " +
-                    std::to_string(w.client_width));
+                    std::to_string(width));
   }
+  cairo_surface_set_device_scale(buffer, scale, scale);
   w.buffer = buffer;
+  w.buffer_scale = scale;
   w.changed.Add(Rect{0, 0, w.client_width, w.client_height});
-  PixelBuffer pixels{w.client_width, w.client_height,
+  PixelBuffer pixels{width, height,
                      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(buffer))};
-  Rect all{0, 0, w.client_width, w.client_height};
+  Rect all{0, 0, width, height};
   FillPixels(pixels, all, all, ResolvePixel(w.background, SystemColor::kBtnFace));
   cairo_surface_mark_dirty(buffer);
 }

@@ -47,8 +47,10 @@ struct Window : WindowCore {
   GtkWidget* toplevel = nullptr;
   GtkWidget* area = nullptr;  // the client: exactly client_width x client_height
 
-  // Back buffer: the whole client in CAIRO_FORMAT_RGB24, drawn again where `changed`.
+  // Back buffer: the whole client in CAIRO_FORMAT_RGB24 at buffer_scale device pixels a client
+  // pixel (its device scale), drawn again where `changed`.
   cairo_surface_t* buffer = nullptr;
+  int buffer_scale = 1;
   std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;  // owned
 
   // What assistive technology is told of the client's controls: the items, and an ATK object

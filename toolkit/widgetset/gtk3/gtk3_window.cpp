@@ -118,6 +118,12 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the toolkit decides; the window stays until DestroyWindow
 }
 
+// Another monitor or output scale: the next draw makes the buffer at the new scale.
+void OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
+  auto& w = *static_cast<Window*>(data);
+  if (w.area) gtk_widget_queue_draw(w.area);
+}
+
 void OnStyleUpdated(GtkWidget*, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   ForgetTheme();
@@ -223,6 +229,9 @@ bool LoadAppIcon(const std::string&) {
   return true;
 }
 
+// _NET_WM_ICON, from which panels and window switchers take the size they show.
+std::vector<int> IconSizes() { return {256, 128, 64, 48, 32, 24, 16}; }
+
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   GtkState& s = State();
@@ -246,12 +255,10 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   geometry.min_height = geometry.max_height = wspec.client_height;
   gtk_window_set_geometry_hints(toplevel, nullptr, &geometry,
                                 GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  if (wspec.icon) {
+  if (!wspec.icons.empty()) {
     GList* icons = nullptr;
-    if (GdkPixbuf* big = PixbufFromBitmap(*wspec.icon)) icons = g_list_append(icons, big);
-    if (wspec.small_icon)
-      if (GdkPixbuf* small = PixbufFromBitmap(*wspec.small_icon))
-        icons = g_list_append(icons, small);
+    for (const Bitmap& icon : wspec.icons)
+      if (GdkPixbuf* pixbuf = PixbufFromBitmap(icon)) icons = g_list_append(icons, pixbuf);
     gtk_window_set_icon_list(toplevel, icons);
     g_list_free_full(icons, g_object_unref);
   }
@@ -266,6 +273,7 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   gtk_widget_add_events(w.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(w.area, "draw", G_CALLBACK(OnDraw), &w);
+  g_signal_connect(w.area, "notify::scale-factor", G_CALLBACK(OnScaleChanged), &w);
   g_signal_connect(w.area, "button-press-event", G_CALLBACK(OnButtonPress), &w);
   g_signal_connect(w.area, "button-release-event", G_CALLBACK(OnButtonRelease), &w);
   g_signal_connect(w.area, "motion-notify-event", G_CALLBACK(OnMotion), &w);

@@ -60,11 +60,14 @@ DrawOp Op(DrawOp::Kind kind, const Rect& rect, const Rect& clip) {
   return op;
 }
 
+// Records in client pixels, paints into a buffer of `scale` device pixels a client pixel.
 class RecordingCanvas : public Canvas {
  public:
-  RecordingCanvas(PixelBuffer buffer, std::vector<DrawOp>* ops) : buffer_(buffer), ops_(ops) {
-    clip_ = {0, 0, buffer.width, buffer.height};
+  RecordingCanvas(PixelBuffer buffer, int scale, std::vector<DrawOp>* ops)
+      : buffer_(buffer), scale_(scale), ops_(ops) {
+    clip_ = {0, 0, buffer.width / scale, buffer.height / scale};
   }
+  int Scale() const override { return scale_; }
   Rect Clip() const override { return clip_; }
   void SetClip(const Rect& r) override { clip_ = r; }
   void FillRect(const Rect& r, Color c) override {
@@ -72,11 +75,11 @@ class RecordingCanvas : public Canvas {
     op.color = c;
     op.pixel = Resolve(c, SystemColor::kBtnFace);
     Add(op);
-    FillPixels(buffer_, clip_, r, op.pixel);
+    Fill(r, op.pixel);
   }
   void DrawBitmap(int x, int y, const Bitmap& b) override {
-    Add(Op(DrawOp::kBitmap, {x, y, x + b.width, y + b.height}, clip_));
-    DrawPixels(buffer_, clip_, x, y, b);
+    Add(Op(DrawOp::kBitmap, {x, y, x + b.width / scale_, y + b.height / scale_}, clip_));
+    DrawPixels(buffer_, ScaledRect(clip_, scale_), x * scale_, y * scale_, b);
   }
   void DrawButtonFace(const Rect& r, ButtonLook look) override {
     DrawOp op = Op(DrawOp::kButtonFace, r, clip_);
@@ -87,11 +90,11 @@ class RecordingCanvas : public Canvas {
     std::uint32_t face = look == ButtonLook::kHot ? 0xF8F8F8 : kFacePixel;
     std::uint32_t top_left = pressed ? kShadowPixel : kLightPixel;
     std::uint32_t bottom_right = pressed ? kLightPixel : kShadowPixel;
-    FillPixels(buffer_, clip_, r, face);
-    FillPixels(buffer_, clip_, {r.left, r.top, r.right, r.top + 1}, top_left);
-    FillPixels(buffer_, clip_, {r.left, r.top, r.left + 1, r.bottom}, top_left);
-    FillPixels(buffer_, clip_, {r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
-    FillPixels(buffer_, clip_, {r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+    Fill(r, face);
+    Fill({r.left, r.top, r.right, r.top + 1}, top_left);
+    Fill({r.left, r.top, r.left + 1, r.bottom}, top_left);
+    Fill({r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+    Fill({r.right - 1, r.top, r.right, r.bottom}, bottom_right);
   }
   // A fixed advance per character, half the em, so layouts are predictable.
   int TextWidth(const std::string& utf8, const Font& f) override {
@@ -107,10 +110,14 @@ class RecordingCanvas : public Canvas {
   }
 
  private:
+  void Fill(const Rect& r, std::uint32_t pixel) {
+    FillPixels(buffer_, ScaledRect(clip_, scale_), ScaledRect(r, scale_), pixel);
+  }
   void Add(const DrawOp& op) {
     if (ops_) ops_->push_back(op);
   }
   PixelBuffer buffer_;
+  int scale_;
   std::vector<DrawOp>* ops_;
   Rect clip_;
 };
@@ -128,15 +135,15 @@ WindowRecord* Record(Window* w) { return w ? &w->record : nullptr; }
 
 Window* LastWindow() { return S().windows.empty() ? nullptr : S().windows.back().get(); }
 
-Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops) {
+Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops, int scale) {
   const WindowSpec& wspec = w->record.wspec;
-  std::vector<std::uint32_t> pixels(std::size_t(wspec.client_width) * wspec.client_height,
-                                    kFacePixel);
-  RecordingCanvas canvas({wspec.client_width, wspec.client_height, pixels.data()}, ops);
+  const int width = wspec.client_width * scale, height = wspec.client_height * scale;
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height, kFacePixel);
+  RecordingCanvas canvas({width, height, pixels.data()}, scale, ops);
   w->record.events->Paint(canvas, {0, 0, wspec.client_width, wspec.client_height});
   Bitmap out;
-  out.width = wspec.client_width;
-  out.height = wspec.client_height;
+  out.width = width;
+  out.height = height;
   out.rgba.resize(pixels.size() * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     out.rgba[i * 4 + 0] = std::uint8_t(pixels[i] >> 16);
@@ -159,6 +166,8 @@ void SetIconGroupPresent(bool present) { S().icon_group = present; }
 
 using headless::S;
 
+std::vector<int> IconSizes() { return {32, 16}; }
+
 void Initialize() { S().log.push_back("Initialize"); }
 
 void SetAppTitle(const std::string& title) { S().log.push_back("SetAppTitle " + title); }
@@ -172,8 +181,6 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   S().log.push_back("CreateWindow " + wspec.caption);
   std::unique_ptr<Window> w = NewWindow<Window>(wspec, events);
   w->record.wspec = wspec;
-  if (wspec.icon) w->record.icon = *wspec.icon;
-  w->record.wspec.icon = wspec.icon ? &w->record.icon : nullptr;
   w->record.events = events;
   S().windows.push_back(std::move(w));
   return S().windows.back().get();

@@ -26,8 +26,7 @@ struct DrawOp {
 };
 
 struct WindowRecord {
-  WindowSpec wspec;  // wspec.icon points at icon
-  Bitmap icon;
+  WindowSpec wspec;
   WindowEvents* events = nullptr;
   bool shown = false;
   std::vector<Rect> invalidated;
@@ -49,8 +48,9 @@ std::vector<std::string>& Log();  // "Initialize", "SetAppTitle Fennrake III", .
 WindowRecord* Record(Window* w);
 Window* LastWindow();  // null when none is open
 
-// Paints the whole client area as the screen would; ops receives the drawing in order.
-Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops = nullptr);
+// Paints the whole client area as a screen of `scale` device pixels a client pixel would; the
+// bitmap is in device pixels, ops receives the drawing in order (in client pixels).
+Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops = nullptr, int scale = 1);
 
 // Runs inside RunLoop, in order; the loop returns when one calls QuitLoop, or when none is
 // left (then "RunLoop ran dry" is logged).

@@ -107,6 +107,8 @@ class Win32Canvas final : public Canvas {
   Win32Canvas(const Win32Canvas&) = delete;
   Win32Canvas& operator=(const Win32Canvas&) = delete;
 
+  // The program declares no DPI awareness: the system scales the whole window for it.
+  int Scale() const override { return 1; }
   Rect Clip() const override { return clip_; }
 
   void SetClip(const Rect& r) override {

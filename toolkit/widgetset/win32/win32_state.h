@@ -86,7 +86,7 @@ struct CachedFont {
 
 struct Window : WindowCore {
   HWND hwnd = nullptr;
-  HICON icon_big = nullptr, icon_small = nullptr;  // owned; made from WindowSpec::icon
+  HICON icon_big = nullptr, icon_small = nullptr;  // owned; made from WindowSpec::icons
 
   // Back buffer: a client-sized top-down 32-bit DIB section selected into buffer_dc.
   HDC buffer_dc = nullptr;

@@ -301,17 +301,17 @@ bool LoadAppIcon(const std::string& name) {
   return s.app_icon_big || s.app_icon_small;
 }
 
+// The task bar's (and Alt+Tab's) icon and the caption's.
+std::vector<int> IconSizes() { return {GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CXSMICON)}; }
+
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
   Win32State& s = State();
   std::unique_ptr<Window> window = NewWindow<Window>(wspec, events);
   Window& w = *window;
-  if (wspec.icon) {
-    w.icon_big = IconFromBitmap(*wspec.icon);
-    if (wspec.small_icon) {
-      w.icon_small = IconFromBitmap(*wspec.small_icon);
-    }
-  }
+  // In IconSizes() order: the big icon, then the small one.
+  if (wspec.icons.size() > 0) w.icon_big = IconFromBitmap(wspec.icons[0]);
+  if (wspec.icons.size() > 1) w.icon_small = IconFromBitmap(wspec.icons[1]);
   // A fixed frame: no sizing border, no maximise box.
   DWORD style = WS_OVERLAPPED | WS_CAPTION;
   if (wspec.system_menu) style |= WS_SYSMENU;
