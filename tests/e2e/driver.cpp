@@ -324,8 +324,12 @@ class Suite {
 
   const Image& ExpectedPicture() {
     if (!expected_picture_) {
+      // The digest sits beside the title picture, in the art folder.
+      const std::wstring& png = options_.picture;
+      std::wstring digest = png.substr(0, png.find_last_of(L"\\/") + 1) +
+                            Widen(expected_picture::kDigestName);
       expected_picture::Picture picture =
-          expected_picture::ScaledTitle(ReadWholeFile(options_.picture));
+          expected_picture::ExpectedTitle(ReadWholeFile(png), ReadWholeFile(digest));
       Image image;
       image.width = picture.width;
       image.height = picture.height;

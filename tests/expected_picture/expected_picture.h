@@ -8,8 +8,12 @@
 
 namespace expected_picture {
 
-// The art, from the repository's root.
-constexpr char kTitlePath[] = "ui/art/title.png";
+// The art, from the repository's root, and beside it the digest of the title picture as the
+// window shows it: written by kUpdateCommand once the picture was held to ImageMagick's.
+constexpr char kArtFolder[] = "ui/art";
+constexpr char kTitleName[] = "title.png";
+constexpr char kDigestName[] = "title-585x512.sha256";
+constexpr char kUpdateCommand[] = "cmake --build --preset native --target title-digest";
 
 // RGB, top-down rows.
 struct Picture {
@@ -21,8 +25,12 @@ struct Picture {
   }
 };
 
-// title.png's bytes, decoded and scaled by the toolkit to the picture's size in the window.
-// Throws std::runtime_error saying what is wrong with the file.
+// title.png's bytes, decoded and scaled by the toolkit to the picture's size in the window, and
+// held to the digest file's text. Throws std::runtime_error saying what is wrong: the file, or
+// a picture that is not the digest's (a changed scaler or changed art), with kUpdateCommand.
+Picture ExpectedTitle(const std::string& png_file, const std::string& digest_file);
+
+// The same, not held to the digest: for checking the scaling against another resampler.
 Picture ScaledTitle(const std::string& png_file);
 
 // The picture as a binary PPM file.

@@ -32,7 +32,7 @@ linux_checks_init() {
   eval "$("$build/tests/linux/window_geometry")"
   button_right=$((button_left + button_width - 1)) button_bottom=$((button_top + button_height - 1))
   client_size=${client_width}x$client_height
-  "$build/tests/expected_picture/expected_picture" "$repo/ui/art/title.png" "$work/expected.ppm" ||
+  "$build/tests/expected_picture/expected_picture" "$repo/ui/art" "$work/expected.ppm" ||
     fail "expected picture" "expected_picture failed"
 }
 

@@ -95,9 +95,12 @@ TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
 
 TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   const gfx::Bitmap& shot = TheRun().first_paint;
-  Bytes png = ReadSourceFile(expected_picture::kTitlePath);
-  expected_picture::Picture expected =
-      expected_picture::ScaledTitle(std::string(png.begin(), png.end()));
+  using namespace expected_picture;
+  auto art = [](const char* name) {
+    Bytes bytes = ReadSourceFile(std::string(kArtFolder) + "/" + name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  Picture expected = ExpectedTitle(art(kTitleName), art(kDigestName));
   int wrong = 0;
   for (int y = 0; y < kClientHeight; ++y)
     for (int x = 0; x < kClientWidth; ++x) {
