@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/expected_picture.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/image.h"
 #include "tests/e2e/msaa.h"
+#include "tests/expected_picture/expected_picture.h"
 #include "tests/window_geometry.h"
 
 namespace e2e {
@@ -323,8 +323,20 @@ class Suite {
   }
 
   const Image& ExpectedPicture() {
-    if (!expected_picture_)
-      expected_picture_ = LoadExpectedPicture(options_.picture, kPicture.right, kPicture.bottom);
+    if (!expected_picture_) {
+      // The digest sits beside the title picture, in the art folder.
+      const std::wstring& png = options_.picture;
+      std::wstring digest = png.substr(0, png.find_last_of(L"\\/") + 1) +
+                            Widen(expected_picture::kDigestName);
+      expected_picture::Picture picture =
+          expected_picture::ExpectedTitle(ReadWholeFile(png), ReadWholeFile(digest));
+      Image image;
+      image.width = picture.width;
+      image.height = picture.height;
+      for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) image.px.push_back(picture.At(x, y));
+      expected_picture_ = std::move(image);
+    }
     return *expected_picture_;
   }
 

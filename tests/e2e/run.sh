@@ -4,7 +4,8 @@
 #   tests/e2e/run.sh [BUILD_DIR] [-- DRIVER_ARGS...]
 #
 # BUILD_DIR (default build/win64) holds fennrake.exe and tests/e2e/e2e-driver.exe.
-# Overrides: FENNRAKE_EXE, E2E_DRIVER, TITLE_PNG (default ui/art/title.png), E2E_ARTIFACTS
+# Overrides: FENNRAKE_EXE, E2E_DRIVER, TITLE_PNG (default ui/art/title.png; the driver reads the
+# digest of its scaled picture beside it, title-585x512.sha256), E2E_ARTIFACTS
 # (where failing captures go, default BUILD_DIR/tests/e2e/artifacts), WINE_SESSION_PREFIX.
 # Exits with the driver's status.
 set -u

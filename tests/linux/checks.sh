@@ -4,7 +4,7 @@
 #   linux_checks_init BUILD_DIR         the program ($program), its app_id and title, the
 #                                       window's measures from the tests' geometry header
 #                                       (client_width, picture_width, button_left, ...), and
-#                                       the toolkit's expected picture in $work/expected.ppm
+#                                       the expected picture in $work/expected.ppm
 #   wait_exit [TIMEOUT]                 waits for the program of start_program to end; sets code
 #                                       to its exit code, or "running"
 #   without_button IN OUT               the image with the button's rectangle blacked out
@@ -26,16 +26,14 @@ linux_checks_init() {
   app_id=$(basename "$(ls "$repo"/resources/linux/*.desktop)" .desktop)
   title="Fennrake III"
   [[ -x $program ]] || { echo "missing $program (build the native preset)" >&2; return 1; }
-  for tool in window_geometry linux_expected_picture; do
-    [[ -x $build/tests/linux/$tool ]] ||
-      { echo "missing $build/tests/linux/$tool (build the native preset)" >&2; return 1; }
+  for tool in tests/linux/window_geometry tests/expected_picture/expected_picture; do
+    [[ -x $build/$tool ]] || { echo "missing $build/$tool (build the native preset)" >&2; return 1; }
   done
   eval "$("$build/tests/linux/window_geometry")"
   button_right=$((button_left + button_width - 1)) button_bottom=$((button_top + button_height - 1))
   client_size=${client_width}x$client_height
-  "$build/tests/linux/linux_expected_picture" "$repo/ui/art/title.png" \
-    "$picture_width" "$picture_height" "$work/expected.ppm" ||
-    fail "expected picture" "linux_expected_picture failed"
+  "$build/tests/expected_picture/expected_picture" "$repo/ui/art" "$work/expected.ppm" ||
+    fail "expected picture" "expected_picture failed"
 }
 
 wait_exit() {
@@ -58,8 +56,8 @@ check_pixels() {
   convert "$shot" -crop "${picture_width}x$picture_height+0+0" +repage "$shot.picture.png"
   without_button "$shot.picture.png" "$shot.masked.png"
   n=$(differing_pixels "$shot.masked.png" "$expected")
-  [[ $size == "$client_size" && $n == 0 ]] && pass "picture region is the toolkit's scaled bitmap" ||
-    fail "picture region is the toolkit's scaled bitmap" "client $size, $n pixels differ"
+  [[ $size == "$client_size" && $n == 0 ]] && pass "picture region is the expected picture" ||
+    fail "picture region is the expected picture" "client $size, $n pixels differ"
   right=$(convert "$shot" \
     -crop "$((client_width - picture_width))x$client_height+$picture_width+0" +repage \
     -unique-colors -format '%w %[pixel:p{0,0}]' info:)

@@ -131,7 +131,9 @@ TEST(FormCompiler, ReportsEachMistakeAtItsLine) {
   }
 }
 
-TEST(FormCompiler, GeneratesTheRegistrationAndTheBindingsAtTheirLines) {
+// That the bindings compile, and that a name the class lacks fails the build at the
+// description's line, is the compiler's to show: bindings_fail_the_build.sh.
+TEST(FormCompiler, ListsAHandlerBoundTwiceOnceAndNoTablesWithoutBindings) {
   CompiledForm form = CompileForm(
       "object Form1: TForm1\n"
       "  OnCreate = FormCreate\n"
@@ -144,21 +146,13 @@ TEST(FormCompiler, GeneratesTheRegistrationAndTheBindingsAtTheirLines) {
       "end\n",
       "ui/form1.frm", Files({}));
   std::string source = GeneratedSource(form, "ui/form1.h", "ui/form1.frm");
-  for (const char* part : {
-           "#include \"ui/form1.h\"\n",
-           "const unsigned char kStream[",
-           "RegisterResource(\"TForm1\", kFormDataResourceType, kStream, sizeof kStream)",
-           "#line 1 \"ui/form1.frm\"\nconst TClassInfo TForm1::kClassInfo{\"TForm1\", "
-           "&TForm::kClassInfo, nullptr};",
-           "#line 3 \"ui/form1.frm\"\n      FormField<&TForm1::Image7, TImage>(\"Image7\"),",
-           "#line 6 \"ui/form1.frm\"\n      FormField<&TForm1::SpeedButton1, TSpeedButton>("
-           "\"SpeedButton1\"),",
-           "#line 2 \"ui/form1.frm\"\n      FormMethod<&TForm1::FormCreate>(\"FormCreate\"),",
-           "#line 4 \"ui/form1.frm\"\n      FormMethod<&TForm1::Image7Click>(\"Image7Click\"),",
-           "kBindings{kFields, 2, kMethods, 2}",  // a handler bound twice is listed once
-       })
-    EXPECT_NE(source.find(part), std::string::npos) << part << "\nnot in:\n" << source;
+  const std::string row = "FormMethod<&TForm1::FormCreate>(\"FormCreate\")";
+  std::size_t first = source.find(row);
+  EXPECT_NE(first, std::string::npos) << source;
+  EXPECT_EQ(source.find(row, first + 1), std::string::npos) << source;
+  EXPECT_NE(source.find("kBindings{kFields, 2, kMethods, 2}"), std::string::npos) << source;
 
+  // No empty arrays, which C++ does not allow.
   std::string none = GeneratedSource(CompileForm("object F: TF\nend\n", "f.frm", Files({})),
                                      "f.h", "f.frm");
   EXPECT_NE(none.find("kBindings{nullptr, 0, nullptr, 0}"), std::string::npos) << none;

@@ -6,8 +6,8 @@
 #include "test_files.h"
 #include "toolkit/components/resources.h"
 #include "toolkit/forms/application.h"
-#include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
+#include "tests/expected_picture/expected_picture.h"
 #include "tests/window_geometry.h"
 #include "ui/form1.h"
 
@@ -100,14 +100,17 @@ TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
 
 TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   const gfx::Bitmap& shot = TheRun().first_paint;
-  Bytes png = ReadSourceFile("ui/art/title.png");
-  gfx::Bitmap expected =
-      ScaleBitmap(DecodePng(png.data(), png.size()), kPictureWidth, kPictureHeight);
+  using namespace expected_picture;
+  auto art = [](const char* name) {
+    Bytes bytes = ReadSourceFile(std::string(kArtFolder) + "/" + name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  Picture expected = ExpectedTitle(art(kTitleName), art(kDigestName));
   int wrong = 0;
   for (int y = 0; y < kClientHeight; ++y)
     for (int x = 0; x < kClientWidth; ++x) {
       if (kButton.Contains(x, y)) continue;
-      std::uint32_t want = x < kPictureWidth && y < kPictureHeight ? PixelAt(expected, x, y)
+      std::uint32_t want = x < kPictureWidth && y < kPictureHeight ? expected.At(x, y)
                                                                     : hl::kFacePixel;
       if (PixelAt(shot, x, y) != want && wrong++ < 5)
         ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << PixelAt(shot, x, y)
