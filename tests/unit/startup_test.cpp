@@ -6,6 +6,7 @@
 #include "test_files.h"
 #include "toolkit/components/resources.h"
 #include "toolkit/forms/application.h"
+#include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
 #include "tests/expected_picture/expected_picture.h"
 #include "tests/window_geometry.h"
