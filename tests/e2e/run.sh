@@ -3,9 +3,12 @@
 #
 #   tests/e2e/run.sh [BUILD_DIR] [-- DRIVER_ARGS...]
 #
-# BUILD_DIR (default build/win64) holds fennrake.exe and tests/e2e/e2e-driver.exe.
-# Overrides: FENNRAKE_EXE, E2E_DRIVER, TITLE_PNG (default ui/art/title.png), E2E_ARTIFACTS
-# (where failing captures go, default BUILD_DIR/tests/e2e/artifacts), WINE_SESSION_PREFIX.
+# BUILD_DIR (default build/win64) holds fennrake.exe, tests/probe/probe.exe and
+# tests/e2e/e2e-driver.exe.
+# Overrides: FENNRAKE_EXE, FENNRAKE_PROBE (the probe of the program's build, default
+# tests/probe/probe.exe in the folder of FENNRAKE_EXE), E2E_DRIVER, TITLE_PNG (default
+# ui/art/title.png), E2E_ARTIFACTS (where failing captures go, default
+# BUILD_DIR/tests/e2e/artifacts), WINE_SESSION_PREFIX.
 # Exits with the driver's status.
 set -u
 
@@ -19,11 +22,12 @@ fi
 [[ $build_dir = /* ]] || build_dir=$repo/$build_dir
 
 exe=${FENNRAKE_EXE:-$build_dir/fennrake.exe}
+probe=${FENNRAKE_PROBE:-$(dirname "$exe")/tests/probe/probe.exe}
 driver=${E2E_DRIVER:-$build_dir/tests/e2e/e2e-driver.exe}
 picture=${TITLE_PNG:-$repo/ui/art/title.png}
 artifacts=${E2E_ARTIFACTS:-$build_dir/tests/e2e/artifacts}
 
-for file in "$exe" "$driver" "$picture"; do
+for file in "$exe" "$probe" "$driver" "$picture"; do
   [[ -f $file ]] || { echo "run.sh: missing $file" >&2; exit 2; }
 done
 mkdir -p "$artifacts" || exit 2
@@ -33,6 +37,6 @@ source "$repo/scripts/wine-session.sh"
 wine_session_start "${WINE_SESSION_PREFIX:-}" || exit 2
 
 # In the background so that INT/TERM reach the cleanup at once, not when the driver is done.
-wine_run "$(wine_path "$driver")" --exe "$(wine_path "$exe")" \
+wine_run "$(wine_path "$driver")" --exe "$(wine_path "$exe")" --probe "$(wine_path "$probe")" \
   --picture "$(wine_path "$picture")" --artifacts "$(wine_path "$artifacts")" "$@" &
 wait $!

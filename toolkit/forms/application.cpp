@@ -1,6 +1,7 @@
 // The application object.
 #include "toolkit/forms/application.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 TApplication::TApplication() : TComponent(nullptr) {}
@@ -61,13 +62,14 @@ void TApplication::HandleException(const std::exception& e) {
     std::_Exit(0);
 }
 
-bool TApplication::ShowFatalError(const std::exception& e) noexcept {
+int TApplication::ReportFatalError(const std::exception& e, const char* program) noexcept {
   try {
     ws::ShowMessageBox(Sentence(e.what()), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk);
-    return true;
   } catch (...) {
-    return false;  // no box to be had: no display, say
+    // Not fprintf: its formatter would double the size of the Windows executable.
+    for (const char* part : {program, ": ", e.what(), "\n"}) std::fputs(part, stderr);
   }
+  return 1;
 }
 
 TApplication& Application() {

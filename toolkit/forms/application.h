@@ -42,9 +42,11 @@ class TApplication : public TComponent {
 
   // The box for an exception nobody handled: OK returns, Cancel ends the process with 0.
   void HandleException(const std::exception& e);
-  // The box for an exception that ends the program (outside the creation guard): the message,
-  // the error icon and OK. False when no box could be shown.
-  bool ShowFatalError(const std::exception& e) noexcept;
+  // The end of a program that failed (outside the creation guard), for its entry to return:
+  // the error box with the message, the error icon and OK; where no box can be shown (no
+  // display, say), the message on standard error as "program: message". Returns the exit
+  // code, 1.
+  int ReportFatalError(const std::exception& e, const char* program) noexcept;
 
  private:
   void AddForm(TForm& form);
