@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/base/error.h"
 #include "toolkit/base/types.h"
 
 namespace ws {
@@ -110,8 +111,17 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items);
 void RunLoop();   // until QuitLoop
 void QuitLoop();
 
+// The button the user chose; closing the box chooses Cancel, or OK where it has no Cancel.
+// Raises MessageBoxNotShown when no box could be shown, and whatever a callback of the toolkit
+// raised while the box was up (its loop then ends).
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons);
+// No box could be shown (no display, the system refused one): the user saw nothing and chose
+// nothing.
+class MessageBoxNotShown : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // The attribute query of the platform: true for an existing non-directory.
 bool FileExists(const std::string& utf8_name);

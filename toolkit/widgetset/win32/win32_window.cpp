@@ -419,8 +419,12 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   if (!owner) type |= MB_TASKMODAL;
   WideString caption = title.empty() ? State().app_title : Widen(title);
   int result = MessageBoxW(owner, Widen(text).c_str(), caption.c_str(), type);
+  std::string error = ErrorText("MessageBoxW");
   RethrowPending();
-  return result == IDOK ? MsgResult::kOk : MsgResult::kCancel;
+  if (result == IDOK) return MsgResult::kOk;
+  if (result == IDCANCEL) return MsgResult::kCancel;
+  // 0: no box could be made, or its loop ended with no answer.
+  throw MessageBoxNotShown("ws::ShowMessageBox: " + error);
 }
 
 }  // namespace ws
