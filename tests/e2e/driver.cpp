@@ -1,10 +1,12 @@
 // e2e-driver: runs fennrake.exe under Wine, checks its window, pixels, input, marker file, exits;
 // and the toolkit's failure paths through the probe (tests/probe).
 //
-//   e2e-driver.exe --exe PATH --picture PNG [--probe PATH] [--artifacts DIR] [--work-dir DIR]
-//                  [--only A,B] [--list]
+//   e2e-driver.exe --exe PATH --picture PNG [--probe PATH] [--unix-markers DIR]
+//                  [--artifacts DIR] [--work-dir DIR] [--only A,B] [--list]
 //
-// --probe: the probe of the program's build; the cases that run it fail without it.
+// --probe: the probe of the program's build. --unix-markers: a folder holding fifo\ and
+// dev-zero\, each with an aprilfools.txt that only Unix can make (a FIFO, a link to /dev/zero);
+// tests/e2e/run.sh makes it. Cases that need one fail without it.
 //
 // Prints "PASS name (seconds)" or "FAIL name (seconds): what differed" per case, then
 // "start-up: ..." (how long the launches took to show the window) and "N passed, N failed".
@@ -50,7 +52,7 @@ constexpr DWORD kBoxWaitsMs = 1500;  // how long a box that must wait for the us
 const wchar_t kMarkerName[] = L"aprilfools.txt";
 
 struct Options {
-  std::wstring exe, picture, probe, artifacts = L".", work_root;
+  std::wstring exe, picture, probe, unix_markers, artifacts = L".", work_root;
   std::vector<std::string> only;
   bool list = false;
 };
@@ -1195,7 +1197,17 @@ void CheckStartupFailureBox(Suite& suite, App& app) {
   Expect(!main_window.Seen(), "a main window showed");
 }
 
-// ---- the probe
+// ---- markers only Unix can make, and the probe
+
+// The working directory is the folder `kind` of --unix-markers, whose aprilfools.txt is a FIFO
+// ("fifo") or a link to /dev/zero ("dev-zero"). Not guarded: a FIFO has no content to compare.
+Setup UnixMarker(const wchar_t* kind) {
+  return [kind](Suite& suite, Fixture& fixture) {
+    Expect(!suite.options().unix_markers.empty(),
+           "no --unix-markers folder given (tests/e2e/run.sh makes it)");
+    fixture.work_dir = suite.options().unix_markers + L"\\" + kind;
+  };
+}
 
 // The probe of the program's build runs `mode` instead of the program.
 Setup RunProbe(const wchar_t* mode) {
@@ -1203,6 +1215,37 @@ Setup RunProbe(const wchar_t* mode) {
     Expect(!suite.options().probe.empty(), "no --probe given (tests/e2e/run.sh gives it)");
     fixture.exe = suite.options().probe;
     fixture.arguments = mode;
+  };
+}
+
+// The probe reads the marker `kind` of --unix-markers with no existence test first.
+Setup ProbeReadsUnixMarker(const wchar_t* kind) {
+  return [kind](Suite& suite, Fixture& fixture) {
+    UnixMarker(kind)(suite, fixture);
+    RunProbe(L"load-marker")(suite, fixture);
+  };
+}
+
+// The creation guard's box about a marker that is not a regular file, in the Linux program's
+// words, answered: OK leads to the probe's window, which closes with 0; Cancel ends the probe
+// with 0 before any window.
+CaseBody ProbeMarkerBoxAnswered(int answer) {
+  return [answer](Suite& suite, App& app) {
+    WindowWatch window(app.pid(), kProbeTitle);
+    BoxWanted want = MarkerBox(L"not a regular file");
+    want.title = kProbeTitle;
+    HWND box = ExpectErrorBox(suite, app, window, want);
+    AnswerMessageBox(box, answer);
+    if (answer == IDOK) {
+      window.Stop();
+      app.WaitForWindow(kProbeTitle, kWindowTimeoutMs);
+      PostMessageW(app.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
+    } else {
+      ExpectExitZero(app, "Cancel in the error box");
+      window.Stop();
+      Expect(!window.Seen(), "the probe's window showed after Cancel, before the process ended");
+    }
   };
 }
 
@@ -1283,6 +1326,17 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
       {"marker-unreadable-ok", started, UnreadableMarker, CheckUnreadableMarkerOk},
       {"marker-unreadable-cancel", started, UnreadableMarker, CheckUnreadableMarkerCancel},
       {"startup-failure-box", started, BrokenDescription, CheckStartupFailureBox},
+      // Under Wine the attribute query fails for these two: the program finds no marker.
+      {"marker-fifo", own, UnixMarker(L"fifo"), CheckStartsNormally},
+      {"marker-dev-zero-link", own, UnixMarker(L"dev-zero"), CheckStartsNormally},
+      // Read regardless, they are refused, not opened for reading.
+      {"probe-reads-fifo-ok", started, ProbeReadsUnixMarker(L"fifo"), ProbeMarkerBoxAnswered(IDOK)},
+      {"probe-reads-fifo-cancel", started, ProbeReadsUnixMarker(L"fifo"),
+       ProbeMarkerBoxAnswered(IDCANCEL)},
+      {"probe-reads-dev-zero-link-ok", started, ProbeReadsUnixMarker(L"dev-zero"),
+       ProbeMarkerBoxAnswered(IDOK)},
+      {"probe-reads-dev-zero-link-cancel", started, ProbeReadsUnixMarker(L"dev-zero"),
+       ProbeMarkerBoxAnswered(IDCANCEL)},
       // A paint failing in window creation, in the first paint, in a message box's loop.
       {"probe-paint-fails-in-creation", started, RunProbe(L"paint-fails-in-creation"),
        FatalBoxWaits(L"paint failed: during window creation.")},
@@ -1358,6 +1412,7 @@ std::optional<Options> ParseArguments(int argc, wchar_t** argv) {
     if (arg == L"--exe" && value(&options.exe)) continue;
     if (arg == L"--picture" && value(&options.picture)) continue;
     if (arg == L"--probe" && value(&options.probe)) continue;
+    if (arg == L"--unix-markers" && value(&options.unix_markers)) continue;
     if (arg == L"--artifacts" && value(&options.artifacts)) continue;
     if (arg == L"--work-dir" && value(&options.work_root)) continue;
     if (arg == L"--only" && value(&only)) {
@@ -1379,8 +1434,9 @@ std::optional<Options> ParseArguments(int argc, wchar_t** argv) {
   }
   if (!options.list && (options.exe.empty() || options.picture.empty())) {
     std::fprintf(stderr,
-                 "usage: e2e-driver --exe PATH --picture PNG [--probe PATH] [--artifacts DIR] "
-                 "[--work-dir DIR] [--only NAME,...] [--list]\n");
+                 "usage: e2e-driver --exe PATH --picture PNG [--probe PATH] "
+                 "[--unix-markers DIR] [--artifacts DIR] [--work-dir DIR] [--only NAME,...] "
+                 "[--list]\n");
     return std::nullopt;
   }
   if (options.work_root.empty()) {

@@ -9,6 +9,7 @@
 # tests/probe/probe.exe in the folder of FENNRAKE_EXE), E2E_DRIVER, TITLE_PNG (default
 # ui/art/title.png), E2E_ARTIFACTS (where failing captures go, default
 # BUILD_DIR/tests/e2e/artifacts), WINE_SESSION_PREFIX.
+# Makes the markers only Unix can make (a FIFO, a link to /dev/zero) in a folder for the driver.
 # Exits with the driver's status.
 set -u
 
@@ -34,9 +35,14 @@ mkdir -p "$artifacts" || exit 2
 artifacts=$(cd "$artifacts" && pwd)
 
 source "$repo/scripts/wine-session.sh"
+temp_dir unix_markers e2e-unix-markers
+mkdir "$unix_markers/fifo" "$unix_markers/dev-zero" &&
+  mkfifo "$unix_markers/fifo/aprilfools.txt" &&
+  ln -s /dev/zero "$unix_markers/dev-zero/aprilfools.txt" || exit 2
 wine_session_start "${WINE_SESSION_PREFIX:-}" || exit 2
 
 # In the background so that INT/TERM reach the cleanup at once, not when the driver is done.
 wine_run "$(wine_path "$driver")" --exe "$(wine_path "$exe")" --probe "$(wine_path "$probe")" \
-  --picture "$(wine_path "$picture")" --artifacts "$(wine_path "$artifacts")" "$@" &
+  --unix-markers "$(wine_path "$unix_markers")" --picture "$(wine_path "$picture")" \
+  --artifacts "$(wine_path "$artifacts")" "$@" &
 wait $!

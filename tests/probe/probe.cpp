@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "toolkit/base/error.h"
+#include "toolkit/files/ini_file.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/widgetset.h"
 
@@ -159,6 +160,21 @@ int PaintFailsUnderBox(Probe& probe) {
   return probe.RunUntilClosed();
 }
 
+// Loads aprilfools.txt of the working directory as settings, as the program's create handler
+// does but with no existence test before, under the creation guard's box (OK goes on, Cancel
+// ends with 0); then a window until it is closed.
+int LoadMarker(Probe& probe) {
+  try {
+    TIniFile settings("aprilfools.txt", /*escape_line_feeds=*/false);
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+  ProbeWindow& window = probe.NewWindow(PaintPlain);
+  window.Create();
+  window.Show();
+  return probe.RunUntilClosed();
+}
+
 struct Mode {
   const char* name;
   int (*run)(Probe& probe);
@@ -168,6 +184,7 @@ const Mode kModes[] = {
     {"first-paint-fails", FirstPaintFails},
     {"paint-fails-in-creation", PaintFailsInCreation},
     {"paint-fails-under-box", PaintFailsUnderBox},
+    {"load-marker", LoadMarker},
 };
 
 }  // namespace

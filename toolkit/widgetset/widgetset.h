@@ -123,14 +123,24 @@ class MessageBoxNotShown : public Exception {
   using Exception::Exception;
 };
 
-// The attribute query of the platform: true for an existing non-directory.
+// The attribute query of the platform: true for an existing non-directory. POSIX: stat, so a
+// FIFO, socket or device counts. Windows: GetFileAttributesW; under Wine it fails
+// (ERROR_INVALID_PARAMETER) for a Unix FIFO, socket or device (a link to /dev/zero, say), so
+// those count as absent there.
 bool FileExists(const std::string& utf8_name);
 
 enum class FileRead { kRead, kMissing, kFailed };
 // Reads a whole file, sharing it with other readers and writers, and closes it. kMissing: no
 // such file, or a directory (content stays empty); kFailed: reason holds the system's words,
-// or one of the reasons below. Where the system has other kinds of file (FIFOs, devices,
-// sockets), only a regular file is read; nothing else is even opened.
+// or one of the reasons below. Only a regular file is read; any other kind is never read from
+// and is kFailed with kNotARegularFile:
+//   POSIX: stat tells the kind before anything is opened, so nothing else is even opened; the
+//     file is opened non-blocking and its kind checked again on the open file.
+//   Windows: the name is first opened for its attributes only, with no access to its data,
+//     and GetFileType tells the kind: only a disk file is then opened for reading, and checked
+//     again. Under Wine that first open does not block on a Unix FIFO (a pipe there) and a link
+//     to /dev/zero is a character device; a Unix socket does not open at all, so it is
+//     kFailed in the system's words (for ERROR_NO_SUCH_DEVICE).
 FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason);
 constexpr char kNotARegularFile[] = "not a regular file";
 constexpr char kNotEnoughMemory[] = "not enough memory";
