@@ -2,8 +2,6 @@
 // module initialisation, before this runs.
 #include "app/startup.h"
 
-#include <cstdio>
-
 #include "toolkit/forms/application.h"
 #include "ui/form1.h"
 
@@ -16,13 +14,6 @@ int RunFennrake() {
     Application().Run();
     return 0;
   } catch (const std::exception& e) {
-    // A program without a window to show says why in a box; where no box can be shown (no
-    // display), on standard error. Not fprintf: its formatter would double the size.
-    if (!Application().ShowFatalError(e)) {
-      std::fputs("fennrake: ", stderr);
-      std::fputs(e.what(), stderr);
-      std::fputs("\n", stderr);
-    }
-    return 1;
+    return Application().ReportFatalError(e, "fennrake");
   }
 }

@@ -1,7 +1,12 @@
-// e2e-driver: runs fennrake.exe under Wine, checks its window, pixels, input, marker file, exits.
+// e2e-driver: runs fennrake.exe under Wine, checks its window, pixels, input, marker file, exits;
+// and the toolkit's failure paths through the probe (tests/probe).
 //
-//   e2e-driver.exe --exe PATH --picture PNG [--artifacts DIR] [--work-dir DIR] [--only A,B]
-//                  [--list]
+//   e2e-driver.exe --exe PATH --picture PNG [--probe PATH] [--unix-markers DIR]
+//                  [--artifacts DIR] [--work-dir DIR] [--only A,B] [--list]
+//
+// --probe: the probe of the program's build. --unix-markers: a folder holding fifo\ and
+// dev-zero\, each with an aprilfools.txt that only Unix can make (a FIFO, a link to /dev/zero);
+// tests/e2e/run.sh makes it. Cases that need one fail without it.
 //
 // Prints "PASS name (seconds)" or "FAIL name (seconds): what differed" per case, then
 // "start-up: ..." (how long the launches took to show the window) and "N passed, N failed".
@@ -28,6 +33,7 @@ namespace e2e {
 namespace {
 
 const wchar_t kTitle[] = L"Fennrake III";
+const wchar_t kProbeTitle[] = L"Fennrake probe";  // of the probe's windows and boxes
 using window_geometry::kClientWidth, window_geometry::kClientHeight;
 using window_geometry::kPictureWidth, window_geometry::kPictureHeight;
 constexpr Box kClient{0, 0, kClientWidth, kClientHeight};
@@ -42,10 +48,11 @@ constexpr POINT kOnPicture{40, 40};
 constexpr DWORD kWindowTimeoutMs = 20000;  // the first start in a fresh prefix is slow
 constexpr DWORD kExitTimeoutMs = 5000;
 constexpr DWORD kNoBoxWaitMs = 500;  // how long "no message box" is watched for
+constexpr DWORD kBoxWaitsMs = 1500;  // how long a box that must wait for the user is watched
 const wchar_t kMarkerName[] = L"aprilfools.txt";
 
 struct Options {
-  std::wstring exe, picture, artifacts = L".", work_root;
+  std::wstring exe, picture, probe, unix_markers, artifacts = L".", work_root;
   std::vector<std::string> only;
   bool list = false;
 };
@@ -69,7 +76,7 @@ struct FileState {
 
 // The working directory and program of a fresh launch, and what the case's setup put there.
 struct Fixture {
-  std::wstring work_dir, exe;
+  std::wstring work_dir, exe, arguments;
   std::vector<FileState> guarded;  // as they were before the launch
   std::vector<UniqueHandle> held;  // open with no sharing until the program is gone
 };
@@ -234,7 +241,7 @@ class Suite {
 
   // A new, empty working directory and the program under test.
   Fixture NewFixture() {
-    return Fixture{NewDir(L"launch-" + std::to_wstring(++launches_)), options_.exe, {}, {}};
+    return Fixture{NewDir(L"launch-" + std::to_wstring(++launches_)), options_.exe, {}, {}, {}};
   }
 
   // The client of a run in an empty working directory, mouse away: what runs whose marker file
@@ -905,26 +912,18 @@ void CheckStartsNormally(Suite& suite, App& app) {
   ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
 }
 
-// What the user must see in a box: its text, and the buttons it offers.
+// What the user must see in a box: its title and text, and the buttons it offers.
 struct BoxWanted {
   std::wstring text;
   std::vector<int> buttons;  // ids, ascending: {IDOK, IDCANCEL} or {IDOK}
+  std::wstring title = kTitle;
 };
 
-// Waits for the one error box of the program and checks it all: title, text, error icon,
-// buttons, no owner, and no main window meanwhile.
-HWND ExpectErrorBox(Suite& suite, App& app, const WindowWatch& main_window, const BoxWanted& want) {
-  HWND box = nullptr;
-  for (DWORD start = GetTickCount(); !(box = FindMessageBox(app.pid(), 0)); Sleep(20)) {
-    if (main_window.Seen()) throw Failure("the main window showed and no error box before it");
-    if (!app.Running())
-      throw Failure("the program exited with code " + std::to_string(app.ExitCode()) +
-                    " and showed no error box");
-    if (GetTickCount() - start > kWindowTimeoutMs)
-      throw Failure("no error box within " + std::to_string(kWindowTimeoutMs) + " ms");
-  }
+// Checks an error box of the program as the user sees it: title, text, buttons, the error
+// icon, and that no other box is up.
+void CheckErrorBox(Suite& suite, App& app, HWND box, const BoxWanted& want) {
   std::wstring title = WindowText(box);
-  Expect(title == kTitle, "the error box is titled \"" + Narrow(title) + "\"");
+  Expect(title == want.title, "the error box is titled \"" + Narrow(title) + "\"");
   std::wstring text = MessageBoxText(box);
   Expect(text == want.text,
          "the error box says \"" + Escaped(text) + "\", expected \"" + Escaped(want.text) + "\"");
@@ -937,7 +936,6 @@ HWND ExpectErrorBox(Suite& suite, App& app, const WindowWatch& main_window, cons
   };
   Expect(buttons == want.buttons,
          "the error box's buttons have ids" + ids(buttons) + ", expected" + ids(want.buttons));
-  Expect(GetWindow(box, GW_OWNER) == nullptr, "the error box has an owner window");
   HWND icon = MessageBoxIcon(box);
   Expect(icon != nullptr, "the error box shows no icon");
   // Its look against the error icon drawn here over the box's own background (a corner pixel:
@@ -958,6 +956,22 @@ HWND ExpectErrorBox(Suite& suite, App& app, const WindowWatch& main_window, cons
     Sleep(50);
   }
   Expect(VisibleMessageBoxes(app.pid()).size() == 1, "more than one message box is up");
+}
+
+// Waits for the one error box of the program and checks it all (CheckErrorBox), and that it has
+// no owner and no main window showed meanwhile.
+HWND ExpectErrorBox(Suite& suite, App& app, const WindowWatch& main_window, const BoxWanted& want) {
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !(box = FindMessageBox(app.pid(), 0)); Sleep(20)) {
+    if (main_window.Seen()) throw Failure("the main window showed and no error box before it");
+    if (!app.Running())
+      throw Failure("the program exited with code " + std::to_string(app.ExitCode()) +
+                    " and showed no error box");
+    if (GetTickCount() - start > kWindowTimeoutMs)
+      throw Failure("no error box within " + std::to_string(kWindowTimeoutMs) + " ms");
+  }
+  CheckErrorBox(suite, app, box, want);
+  Expect(GetWindow(box, GW_OWNER) == nullptr, "the error box has an owner window");
   Expect(!main_window.Seen(), "the main window showed while the error box was up");
   return box;
 }
@@ -1195,6 +1209,99 @@ void CheckStartupFailureBox(Suite& suite, App& app) {
   Expect(!main_window.Seen(), "a main window showed");
 }
 
+// ---- markers only Unix can make, and the probe
+
+// The working directory is the folder `kind` of --unix-markers, whose aprilfools.txt is a FIFO
+// ("fifo") or a link to /dev/zero ("dev-zero"). Not guarded: a FIFO has no content to compare.
+Setup UnixMarker(const wchar_t* kind) {
+  return [kind](Suite& suite, Fixture& fixture) {
+    Expect(!suite.options().unix_markers.empty(),
+           "no --unix-markers folder given (tests/e2e/run.sh makes it)");
+    fixture.work_dir = suite.options().unix_markers + L"\\" + kind;
+  };
+}
+
+// The probe of the program's build runs `mode` instead of the program.
+Setup RunProbe(const wchar_t* mode) {
+  return [mode](Suite& suite, Fixture& fixture) {
+    Expect(!suite.options().probe.empty(), "no --probe given (tests/e2e/run.sh gives it)");
+    fixture.exe = suite.options().probe;
+    fixture.arguments = mode;
+  };
+}
+
+// The probe reads the marker `kind` of --unix-markers with no existence test first.
+Setup ProbeReadsUnixMarker(const wchar_t* kind) {
+  return [kind](Suite& suite, Fixture& fixture) {
+    UnixMarker(kind)(suite, fixture);
+    RunProbe(L"load-marker")(suite, fixture);
+  };
+}
+
+// The creation guard's box about a marker that is not a regular file, in the Linux program's
+// words, answered: OK leads to the probe's window, which closes with 0; Cancel ends the probe
+// with 0 before any window.
+CaseBody ProbeMarkerBoxAnswered(int answer) {
+  return [answer](Suite& suite, App& app) {
+    WindowWatch window(app.pid(), kProbeTitle);
+    BoxWanted want = MarkerBox(L"not a regular file");
+    want.title = kProbeTitle;
+    HWND box = ExpectErrorBox(suite, app, window, want);
+    AnswerMessageBox(box, answer);
+    if (answer == IDOK) {
+      window.Stop();
+      app.WaitForWindow(kProbeTitle, kWindowTimeoutMs);
+      PostMessageW(app.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
+    } else {
+      ExpectExitZero(app, "Cancel in the error box");
+      window.Stop();
+      Expect(!window.Seen(), "the probe's window showed after Cancel, before the process ended");
+    }
+  };
+}
+
+// The first box of the process that says `text`; boxes saying something else may come and go
+// before it.
+HWND WaitForBoxSaying(App& app, const std::wstring& text) {
+  std::wstring other;
+  for (DWORD start = GetTickCount();; Sleep(20)) {
+    for (HWND box : VisibleMessageBoxes(app.pid())) {
+      std::wstring says = MessageBoxText(box);
+      if (says == text) return box;
+      other = says;
+    }
+    std::string last = other.empty() ? "" : " (the last other box said \"" + Escaped(other) + "\")";
+    if (!app.Running())
+      throw Failure("the program exited with code " + std::to_string(app.ExitCode()) +
+                    " and showed no box saying \"" + Escaped(text) + "\"" + last);
+    if (GetTickCount() - start > kWindowTimeoutMs)
+      throw Failure("no box saying \"" + Escaped(text) + "\" within " +
+                    std::to_string(kWindowTimeoutMs) + " ms" + last);
+  }
+}
+
+// An exception out of a window procedure reaches the error box, and the box waits for the
+// user: `message` with the error icon and OK only, still up a while later, though the probe's
+// window (whose paints fail) is told to draw itself anew meanwhile; OK ends the probe with
+// exit code 1.
+CaseBody FatalBoxWaits(const std::wstring& message) {
+  return [message](Suite& suite, App& app) {
+    const BoxWanted want{message, {IDOK}, kProbeTitle};
+    HWND box = WaitForBoxSaying(app, want.text);
+    CheckErrorBox(suite, app, box, want);
+    if (HWND window = FindMainWindow(app.pid(), kProbeTitle))
+      PostMessageW(window, WM_SYSCOLORCHANGE, 0, 0);  // as the system does when colours change
+    Sleep(kBoxWaitsMs);
+    Expect(IsWindow(box) && IsWindowVisible(box),
+           "the error box went by itself within " + std::to_string(kBoxWaitsMs) + " ms");
+    AnswerMessageBox(box, IDOK);
+    DWORD code = 0;
+    Expect(app.WaitExit(kExitTimeoutMs, &code), "the probe still runs after OK");
+    Expect(code == 1, "the probe ended with exit code " + std::to_string(code) + ", not 1");
+  };
+}
+
 // The program's cases; a 32-bit program also has those of a 32-bit address space.
 std::vector<Case> AllCases(bool program_is_32_bit) {
   const Instance shared = Instance::kShared, own = Instance::kOwn, started = Instance::kOwnStarted;
@@ -1231,6 +1338,24 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
       {"marker-unreadable-ok", started, UnreadableMarker, CheckUnreadableMarkerOk},
       {"marker-unreadable-cancel", started, UnreadableMarker, CheckUnreadableMarkerCancel},
       {"startup-failure-box", started, BrokenDescription, CheckStartupFailureBox},
+      // Under Wine the attribute query fails for these two: the program finds no marker.
+      {"marker-fifo", own, UnixMarker(L"fifo"), CheckStartsNormally},
+      {"marker-dev-zero-link", own, UnixMarker(L"dev-zero"), CheckStartsNormally},
+      // Read regardless, they are refused, not opened for reading.
+      {"probe-reads-fifo-ok", started, ProbeReadsUnixMarker(L"fifo"), ProbeMarkerBoxAnswered(IDOK)},
+      {"probe-reads-fifo-cancel", started, ProbeReadsUnixMarker(L"fifo"),
+       ProbeMarkerBoxAnswered(IDCANCEL)},
+      {"probe-reads-dev-zero-link-ok", started, ProbeReadsUnixMarker(L"dev-zero"),
+       ProbeMarkerBoxAnswered(IDOK)},
+      {"probe-reads-dev-zero-link-cancel", started, ProbeReadsUnixMarker(L"dev-zero"),
+       ProbeMarkerBoxAnswered(IDCANCEL)},
+      // A paint failing in window creation, in the first paint, in a message box's loop.
+      {"probe-paint-fails-in-creation", started, RunProbe(L"paint-fails-in-creation"),
+       FatalBoxWaits(L"paint failed: during window creation.")},
+      {"probe-first-paint-fails", started, RunProbe(L"first-paint-fails"),
+       FatalBoxWaits(L"paint failed: first paint.")},
+      {"probe-paint-fails-under-box", started, RunProbe(L"paint-fails-under-box"),
+       FatalBoxWaits(L"paint failed: under a message box.")},
   };
   if (program_is_32_bit)
     cases.push_back({"marker-too-large-ok", started, TooLargeMarker, CheckTooLargeMarker});
@@ -1252,9 +1377,10 @@ std::string RunCase(Suite& suite, const Case& c) {
       Fixture fixture = suite.NewFixture();
       if (c.setup) c.setup(suite, fixture);
       {
-        std::unique_ptr<App> app = c.instance == Instance::kOwn
-                                       ? suite.Launch(fixture)
-                                       : App::Start(fixture.exe, fixture.work_dir);
+        std::unique_ptr<App> app =
+            c.instance == Instance::kOwn
+                ? suite.Launch(fixture)
+                : App::Start(fixture.exe, fixture.work_dir, fixture.arguments);
         c.body(suite, *app);
       }  // ended here if still running
       fixture.held.clear();
@@ -1297,6 +1423,8 @@ std::optional<Options> ParseArguments(int argc, wchar_t** argv) {
     std::wstring only;
     if (arg == L"--exe" && value(&options.exe)) continue;
     if (arg == L"--picture" && value(&options.picture)) continue;
+    if (arg == L"--probe" && value(&options.probe)) continue;
+    if (arg == L"--unix-markers" && value(&options.unix_markers)) continue;
     if (arg == L"--artifacts" && value(&options.artifacts)) continue;
     if (arg == L"--work-dir" && value(&options.work_root)) continue;
     if (arg == L"--only" && value(&only)) {
@@ -1318,8 +1446,9 @@ std::optional<Options> ParseArguments(int argc, wchar_t** argv) {
   }
   if (!options.list && (options.exe.empty() || options.picture.empty())) {
     std::fprintf(stderr,
-                 "usage: e2e-driver --exe PATH --picture PNG [--artifacts DIR] "
-                 "[--work-dir DIR] [--only NAME,...] [--list]\n");
+                 "usage: e2e-driver --exe PATH --picture PNG [--probe PATH] "
+                 "[--unix-markers DIR] [--artifacts DIR] [--work-dir DIR] [--only NAME,...] "
+                 "[--list]\n");
     return std::nullopt;
   }
   if (options.work_root.empty()) {

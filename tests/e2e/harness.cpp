@@ -86,9 +86,10 @@ void WaitActivationQuiet(HWND hwnd) {
 }
 }  // namespace
 
-std::unique_ptr<App> App::Start(const std::wstring& exe, const std::wstring& work_dir) {
+std::unique_ptr<App> App::Start(const std::wstring& exe, const std::wstring& work_dir,
+                                const std::wstring& arguments) {
   std::unique_ptr<App> app(new App);
-  std::wstring command_line = L"\"" + exe + L"\"";
+  std::wstring command_line = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   app->started_at_ = GetTickCount();

@@ -32,12 +32,13 @@ std::string LastErrorText();  // GetLastError() as "error N: message"
 // CR, LF and tab shown as \r, \n, \t: for one-line failure messages.
 std::string Escaped(const std::wstring& text);
 
-// A running fennrake.exe and its main window.
+// A running fennrake.exe (or the probe) and its main window.
 class App {
  public:
-  // Starts `exe` in `work_dir` and returns at once, with no window yet. Throws Failure when the
-  // process does not start.
-  static std::unique_ptr<App> Start(const std::wstring& exe, const std::wstring& work_dir);
+  // Starts `exe` in `work_dir`, with `arguments` on its command line after its name, and
+  // returns at once, with no window yet. Throws Failure when the process does not start.
+  static std::unique_ptr<App> Start(const std::wstring& exe, const std::wstring& work_dir,
+                                    const std::wstring& arguments = {});
   // Start, then WaitForWindow.
   static std::unique_ptr<App> Launch(const std::wstring& exe, const std::wstring& work_dir,
                                      const std::wstring& title, DWORD timeout_ms);

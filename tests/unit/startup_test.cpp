@@ -1,8 +1,10 @@
 // The whole start-up sequence on the headless widget set: order, window, pixels, input, close.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/startup.h"
 #include "form_compiler.h"
+#include "temp_dir.h"
 #include "test_files.h"
 #include "toolkit/components/resources.h"
 #include "toolkit/forms/application.h"
@@ -188,11 +190,16 @@ TEST(Startup, ClicksChangeNothing) {
   EXPECT_EQ(TheRun().after_clicks.rgba, TheRun().first_paint.rgba);
 }
 
-// In a child process: runs the program with `stream` as the main window's description, and
-// tells on stderr what the user saw. Exits with the program's code.
-[[noreturn]] void RunWithDescription(const std::vector<std::uint8_t>& stream) {
+// In a child process: runs the program with `stream` as the main window's description (empty:
+// its own) and no box to be had when `boxes_fail`, and tells on stderr what the user saw. Exits
+// with the program's code.
+[[noreturn]] void RunWithDescription(const std::vector<std::uint8_t>& stream,
+                                     bool boxes_fail = false) {
   hl::Reset();
-  RegisterResource("TForm1", kFormDataResourceType, stream.data(), stream.size());
+  if (boxes_fail)
+    for (int box = 0; box < 2; ++box) hl::ScriptMessageBoxFailure("no box today");
+  if (!stream.empty())
+    RegisterResource("TForm1", kFormDataResourceType, stream.data(), stream.size());
   int code = RunFennrake();
   for (const hl::MessageBoxCall& box : hl::MessageBoxes())
     std::fprintf(stderr, "box \"%s\" %s %s: %s\n", box.title.c_str(),
@@ -217,6 +224,36 @@ TEST(Startup, AFailureOutsideTheCreationGuardIsShownAndEndsWithOne) {
   EXPECT_EXIT(RunWithDescription(no_size), ::testing::ExitedWithCode(1),
               "^box \"Fennrake III\" error OK: ws::CreateWindow \"Fennrake III\": client size "
               "0x0 is not positive\\.\n$");
+}
+
+// A box the user never saw is no answer: the program ends with 1 and says on standard error
+// what went wrong and why there was no box, whether the creation guard's box or the fatal one
+// failed.
+TEST(Startup, ABoxThatCannotBeShownEndsWithOneAndTheReasonOnStandardError) {
+  TempDir unreadable_marker;
+  ASSERT_EQ(symlink("/proc/self/mem", unreadable_marker.Path("aprilfools.txt").c_str()), 0);
+  TempDir empty;
+  const char* no_box = "fennrake: no error box could be shown: no box today\n$";
+  struct Case {
+    const char* name;
+    const TempDir& dir;
+    std::vector<std::uint8_t> stream;  // empty: the program's own
+    std::string error;                 // the first line on stderr
+  } cases[] = {
+      {"the creation guard's box", unreadable_marker, {},
+       "^fennrake: Cannot read the file \"aprilfools.txt\": Input/output error\n"},
+      {"the fatal box", empty, {'T', 'P', 'F', '1', 0},
+       "^fennrake: TForm1 stream: bad signature \\(expected \"TPF0\"\\)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          if (chdir(c.dir.Path().c_str()) != 0) std::_Exit(3);
+          RunWithDescription(c.stream, /*boxes_fail=*/true);
+        },
+        ::testing::ExitedWithCode(1), c.error + no_box);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The application object.
 #include "toolkit/forms/application.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
@@ -56,18 +58,45 @@ std::string ExceptionBoxText(const std::string& message) {
 void TApplication::HandleException(const std::exception& e) {
   // Before initialisation there is no application window yet: a plain box.
   ws::MsgIcon icon = initialized_ ? ws::MsgIcon::kError : ws::MsgIcon::kNone;
-  if (ws::ShowMessageBox(ExceptionBoxText(e.what()), title_, icon, ws::MsgButtons::kOkCancel) ==
-      ws::MsgResult::kCancel)
-    std::_Exit(0);
+  ws::MsgResult answer;
+  try {
+    answer =
+        ws::ShowMessageBox(ExceptionBoxText(e.what()), title_, icon, ws::MsgButtons::kOkCancel);
+  } catch (const ws::MessageBoxNotShown& why) {
+    throw EErrorNotShown(e.what(), why.what());
+  }
+  if (answer == ws::MsgResult::kCancel) std::_Exit(0);
 }
 
-bool TApplication::ShowFatalError(const std::exception& e) noexcept {
+namespace {
+
+// Standard error, for a program whose error no box could show. Not fprintf: its formatter
+// would double the size of the Windows executable.
+void SayUnshown(const char* program, const char* error, const char* reason) {
+  for (const char* part : {program, ": ", error, "\n"}) std::fputs(part, stderr);
+  // No display, say, is both why the program failed and why there was no box: said once.
+  if (std::strcmp(reason, error) != 0)
+    for (const char* part : {program, ": no error box could be shown: ", reason, "\n"})
+      std::fputs(part, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int TApplication::ReportFatalError(const std::exception& e, const char* program) noexcept {
+  constexpr int kFailed = 1;
+  if (const auto* unshown = dynamic_cast<const EErrorNotShown*>(&e)) {
+    SayUnshown(program, unshown->what(), unshown->Reason().c_str());
+    return kFailed;
+  }
   try {
     ws::ShowMessageBox(Sentence(e.what()), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk);
-    return true;
+  } catch (const std::exception& why) {
+    SayUnshown(program, e.what(), why.what());
   } catch (...) {
-    return false;  // no box to be had: no display, say
+    SayUnshown(program, e.what(), "unknown failure");
   }
+  return kFailed;
 }
 
 TApplication& Application() {

@@ -4,7 +4,9 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
+#include "toolkit/base/error.h"
 #include "toolkit/components/class_registry.h"
 #include "toolkit/components/component.h"
 #include "toolkit/forms/form.h"
@@ -28,7 +30,7 @@ class TApplication : public TComponent {
   // Creates a form owned by the application and stores it in ref before it is read, as the
   // handlers may use it; the first form created is the main form. Reading the form's stream may
   // raise; its create event runs under the creation guard: an exception escaping it goes to
-  // HandleException, and creation carries on.
+  // HandleException, and creation carries on (unless HandleException raises).
   template <class Form>
   void CreateForm(Form*& ref) {
     Form* form = new Form(this);
@@ -40,11 +42,14 @@ class TApplication : public TComponent {
   void Run();        // until Terminate
   void Terminate();  // ends Run
 
-  // The box for an exception nobody handled: OK returns, Cancel ends the process with 0.
+  // The box for an exception nobody handled: OK returns, Cancel ends the process with 0. Where
+  // no box can be shown, raises EErrorNotShown: the program cannot go on with the user untold.
   void HandleException(const std::exception& e);
-  // The box for an exception that ends the program (outside the creation guard): the message,
-  // the error icon and OK. False when no box could be shown.
-  bool ShowFatalError(const std::exception& e) noexcept;
+  // The end of a program that failed (outside the creation guard), for its entry to return:
+  // the error box with the message, the error icon and OK; where no box can be shown, the
+  // message on standard error as "program: message", and why there was no box. Returns the
+  // exit code, 1.
+  int ReportFatalError(const std::exception& e, const char* program) noexcept;
 
  private:
   void AddForm(TForm& form);
@@ -57,6 +62,18 @@ class TApplication : public TComponent {
 };
 
 TApplication& Application();
+
+// An error the user could not be shown, as no box could be: the message is the error's, Reason()
+// why there was no box.
+class EErrorNotShown : public Exception {
+ public:
+  EErrorNotShown(const std::string& error, std::string reason)
+      : Exception(error), reason_(std::move(reason)) {}
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
 
 // The box's text for an exception message.
 std::string ExceptionBoxText(const std::string& message);

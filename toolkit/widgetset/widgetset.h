@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/base/error.h"
 #include "toolkit/base/types.h"
 
 namespace ws {
@@ -121,17 +122,36 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items);
 void RunLoop();   // until QuitLoop
 void QuitLoop();
 
+// The button the user chose; closing the box chooses Cancel, or OK where it has no Cancel.
+// Raises MessageBoxNotShown when no box could be shown, and whatever a callback of the toolkit
+// raised while the box was up (its loop then ends).
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons);
+// No box could be shown (no display, the system refused one): the user saw nothing and chose
+// nothing.
+class MessageBoxNotShown : public Exception {
+ public:
+  using Exception::Exception;
+};
 
-// The attribute query of the platform: true for an existing non-directory.
+// The attribute query of the platform: true for an existing non-directory. POSIX: stat, so a
+// FIFO, socket or device counts. Windows: GetFileAttributesW; under Wine it fails
+// (ERROR_INVALID_PARAMETER) for a Unix FIFO, socket or device (a link to /dev/zero, say), so
+// those count as absent there.
 bool FileExists(const std::string& utf8_name);
 
 enum class FileRead { kRead, kMissing, kFailed };
 // Reads a whole file, sharing it with other readers and writers, and closes it. kMissing: no
 // such file, or a directory (content stays empty); kFailed: reason holds the system's words,
-// or one of the reasons below. Where the system has other kinds of file (FIFOs, devices,
-// sockets), only a regular file is read; nothing else is even opened.
+// or one of the reasons below. Only a regular file is read; any other kind is never read from
+// and is kFailed with kNotARegularFile:
+//   POSIX: stat tells the kind before anything is opened, so nothing else is even opened; the
+//     file is opened non-blocking and its kind checked again on the open file.
+//   Windows: the name is first opened for its attributes only, with no access to its data,
+//     and GetFileType tells the kind: only a disk file is then opened for reading, and checked
+//     again. Under Wine that first open does not block on a Unix FIFO (a pipe there) and a link
+//     to /dev/zero is a character device; a Unix socket does not open at all, so it is
+//     kFailed in the system's words (for ERROR_NO_SUCH_DEVICE).
 FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason);
 constexpr char kNotARegularFile[] = "not a regular file";
 constexpr char kNotEnoughMemory[] = "not enough memory";

@@ -359,11 +359,23 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   if (!owner && !PlacedByCompositor())
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(OnMessageBoxKey), nullptr);
+  g_object_ref(dialog);  // still ours should something else destroy it meanwhile
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);  // let the box go from the screen
   RethrowPending();
-  return response == GTK_RESPONSE_OK ? MsgResult::kOk : MsgResult::kCancel;
+  switch (response) {
+    case GTK_RESPONSE_OK: return MsgResult::kOk;
+    case GTK_RESPONSE_CANCEL: return MsgResult::kCancel;
+    // Closed by its close button or Escape: as on Windows, Cancel where the box has one.
+    case GTK_RESPONSE_DELETE_EVENT:
+      return buttons == MsgButtons::kOkCancel ? MsgResult::kCancel : MsgResult::kOk;
+    default:
+      // GTK_RESPONSE_NONE: the box was unmapped or destroyed before the user answered.
+      throw MessageBoxNotShown("ws::ShowMessageBox: the box went with no answer (response " +
+                               std::to_string(response) + ")");
+  }
 }
 
 }  // namespace ws

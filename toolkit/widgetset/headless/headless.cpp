@@ -17,12 +17,18 @@ struct Window : WindowCore {
 namespace headless {
 namespace {
 
+// A box's scripted answer; a failure (its reason) means that no box could be shown.
+struct ScriptedAnswer {
+  MsgResult answer;
+  std::string failure;
+};
+
 struct State {
   std::vector<std::string> log;
   std::vector<std::unique_ptr<Window>> windows;
   std::deque<std::function<void()>> events;
   bool quit = false;
-  std::deque<MsgResult> answers;
+  std::deque<ScriptedAnswer> answers;
   std::vector<MessageBoxCall> boxes;
   bool icon_group = false;
 };
@@ -156,7 +162,11 @@ Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops, int scale) {
 
 void PostEvent(std::function<void()> event) { S().events.push_back(std::move(event)); }
 
-void ScriptMessageBox(MsgResult answer) { S().answers.push_back(answer); }
+void ScriptMessageBox(MsgResult answer) { S().answers.push_back({answer, {}}); }
+
+void ScriptMessageBoxFailure(const std::string& why) {
+  S().answers.push_back({MsgResult::kOk, why});
+}
 
 const std::vector<MessageBoxCall>& MessageBoxes() { return S().boxes; }
 
@@ -229,12 +239,18 @@ void QuitLoop() {
 
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) {
+  headless::ScriptedAnswer next{MsgResult::kOk, {}};
+  if (!S().answers.empty()) {
+    next = S().answers.front();
+    S().answers.pop_front();
+  }
+  if (!next.failure.empty()) {
+    S().log.push_back("ShowMessageBox " + title + " (not shown)");
+    throw MessageBoxNotShown(next.failure);
+  }
   S().log.push_back("ShowMessageBox " + title);
   S().boxes.push_back({text, title, icon, buttons});
-  if (S().answers.empty()) return MsgResult::kOk;
-  MsgResult answer = S().answers.front();
-  S().answers.pop_front();
-  return answer;
+  return next.answer;
 }
 
 }  // namespace ws

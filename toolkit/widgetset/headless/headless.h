@@ -2,8 +2,8 @@
 //
 // Implements the whole widget-set interface: windows are records, the canvas records what was
 // drawn and paints it into a pixel buffer (text as records only), the message loop runs posted
-// events, the message box returns scripted answers, the accessible items are kept as handed
-// over. Calls are logged in order.
+// events, the message box returns scripted answers (or fails as scripted), the accessible items
+// are kept as handed over. Calls are logged in order.
 #pragma once
 
 #include <functional>
@@ -57,7 +57,10 @@ Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops = nullptr, int scale = 1)
 void PostEvent(std::function<void()> event);
 
 void ScriptMessageBox(MsgResult answer);  // answers, first in first out; then OK
-const std::vector<MessageBoxCall>& MessageBoxes();
+// In its turn among the answers: no box can be shown, ShowMessageBox raises MessageBoxNotShown
+// with `why`.
+void ScriptMessageBoxFailure(const std::string& why);
+const std::vector<MessageBoxCall>& MessageBoxes();  // the boxes shown
 void SetIconGroupPresent(bool present);
 
 // Colours the headless canvas gives the system colours (and its button frames).

@@ -42,6 +42,29 @@ struct HandleCloser {
   ~HandleCloser() { CloseHandle(handle); }
 };
 
+HANDLE Open(const WideString& name, DWORD access) {
+  return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// After a failed Open: a name that is not there, or is a directory, is missing.
+FileRead OpenFailed(const WideString& name, std::string* reason) {
+  DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+      (error == ERROR_ACCESS_DENIED && IsDirectory(name)))
+    return FileRead::kMissing;
+  *reason = SystemMessage(error);
+  return FileRead::kFailed;
+}
+
+FileRead NotARegularFile(std::string* reason) {
+  *reason = kNotARegularFile;
+  return FileRead::kFailed;
+}
+
+// A file on disk, not a pipe, console or other device.
+bool OnDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
 // Reads the open file to its end; the size known beforehand is only a hint.
 FileRead ReadAll(HANDLE file, std::uint64_t size_hint, std::string* content, std::string* reason) {
   if (size_hint > content->max_size()) {
@@ -81,17 +104,20 @@ FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::
   content->clear();
   if (!ValidName(utf8_name)) return FileRead::kMissing;
   WideString name = Widen(utf8_name);
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-        (error == ERROR_ACCESS_DENIED && IsDirectory(name)))
-      return FileRead::kMissing;
-    *reason = SystemMessage(error);
-    return FileRead::kFailed;
+  // Only a file on disk is read. What the name is shows first on a handle with no access to its
+  // data, so a pipe or device is never read from (under Wine a Unix FIFO is a pipe, /dev/zero a
+  // character device). A disk file is then opened for reading, and checked again, should the
+  // name have changed in between.
+  {
+    HANDLE attributes_only = Open(name, FILE_READ_ATTRIBUTES);
+    if (attributes_only == INVALID_HANDLE_VALUE) return OpenFailed(name, reason);
+    HandleCloser closer{attributes_only};
+    if (!OnDisk(attributes_only)) return NotARegularFile(reason);
   }
+  HANDLE file = Open(name, GENERIC_READ);
+  if (file == INVALID_HANDLE_VALUE) return OpenFailed(name, reason);
   HandleCloser closer{file};
+  if (!OnDisk(file)) return NotARegularFile(reason);
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
     *reason = SystemMessage(GetLastError());

@@ -104,6 +104,8 @@ struct Window : WindowCore {
   std::vector<AccessibleItem> accessible_items;
   IUnknown* accessible = nullptr;
 
+  bool failed = false;  // a callback threw: the window calls the toolkit no more
+
   // Mouse: a press of ours holds the capture.
   bool releasing_capture = false;  // our own ReleaseCapture is running
   bool tracking_leave = false;     // TrackMouseEvent(TME_LEAVE) is armed

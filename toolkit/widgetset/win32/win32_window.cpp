@@ -18,7 +18,16 @@ std::string ErrorText(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
 
-void RethrowPending() { State().relay.RethrowPending(); }
+// The one way out of the widget set for an exception the window procedure kept. The quit
+// message its barrier posted (to end any modal loop in between) goes too: left queued, it
+// would end the next loop or box at once, the error box among them.
+void RethrowPending() {
+  ExceptionRelay& relay = State().relay;
+  if (!relay.Pending()) return;
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  relay.RethrowPending();
+}
 
 // ---- Icons
 
@@ -189,11 +198,16 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
   }
   Window* w = WindowOf(hwnd);
   if (!w) return DefWindowProcW(hwnd, message, wp, lp);
+  // A window whose callback threw calls the toolkit no more: the program ends on that
+  // exception, and a paint failing again under the error box would end the box too. It stays
+  // as it is until the program goes (so it does not close itself either).
+  if (w->failed) return message == WM_CLOSE ? 0 : DefWindowProcW(hwnd, message, wp, lp);
   LRESULT result = 0;
   bool handled = false;
-  // Exceptions must not cross the system's frames: the relay keeps one for RunLoop, and the
-  // quit message ends any modal loop in between.
+  // Exceptions must not cross the system's frames: the relay keeps one for RethrowPending, and
+  // the quit message ends any modal loop in between.
   if (!State().relay.Guard([&] { handled = Dispatch(*w, hwnd, message, wp, lp, &result); })) {
+    w->failed = true;
     PostQuitMessage(0);
     return 0;
   }
@@ -384,10 +398,7 @@ void RunLoop() {
     if (got == 0) break;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    if (State().relay.Pending()) {
-      PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // the one posted with it
-      break;
-    }
+    if (State().relay.Pending()) break;  // a callback threw
   }
   RethrowPending();
 }
@@ -407,8 +418,12 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   if (!owner) type |= MB_TASKMODAL;
   WideString caption = title.empty() ? State().app_title : Widen(title);
   int result = MessageBoxW(owner, Widen(text).c_str(), caption.c_str(), type);
+  std::string error = ErrorText("MessageBoxW");
   RethrowPending();
-  return result == IDOK ? MsgResult::kOk : MsgResult::kCancel;
+  if (result == IDOK) return MsgResult::kOk;
+  if (result == IDCANCEL) return MsgResult::kCancel;
+  // 0: no box could be made, or its loop ended with no answer.
+  throw MessageBoxNotShown("ws::ShowMessageBox: " + error);
 }
 
 }  // namespace ws

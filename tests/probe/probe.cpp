@@ -1,0 +1,210 @@
+// probe: a test program on the toolkit, one mode per run, that the end-to-end driver starts
+// under Wine beside the program. It fails the way the program does: TApplication's fatal
+// report (the error box, or standard error where no box can be shown) and exit code 1.
+//
+//   probe.exe MODE
+//
+// Each mode (kModes, at the end) makes its windows through the widget-set boundary and returns
+// the exit code once they are done with, 0 when its window was closed. A new mode is a
+// function and a row of the table. No such mode: exit code 2.
+#include <windows.h>
+// The widget-set boundary uses these names; the macros would rename them.
+#undef CreateWindow
+#undef DrawText
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "toolkit/base/error.h"
+#include "toolkit/files/ini_file.h"
+#include "toolkit/forms/application.h"
+#include "toolkit/widgetset/widgetset.h"
+
+namespace {
+
+constexpr char kTitle[] = "Fennrake probe";  // of its windows and boxes
+constexpr wchar_t kWideTitle[] = L"Fennrake probe";
+constexpr int kClientWidth = 320, kClientHeight = 200;
+
+using PaintFn = std::function<void(ws::Canvas& canvas, const gfx::Rect& dirty)>;
+
+// A window of the probe, painted by `paint`; closing it ends the message loop.
+class ProbeWindow : public ws::WindowEvents {
+ public:
+  explicit ProbeWindow(PaintFn paint) : paint_(std::move(paint)) {}
+  ~ProbeWindow() override { ws::DestroyWindow(window_); }
+  ProbeWindow(const ProbeWindow&) = delete;
+  ProbeWindow& operator=(const ProbeWindow&) = delete;
+
+  void Create() {
+    ws::WindowSpec wspec;
+    wspec.caption = kTitle;
+    wspec.client_width = kClientWidth;
+    wspec.client_height = kClientHeight;
+    window_ = ws::CreateWindow(wspec, this);
+  }
+  void Show() { ws::ShowWindow(window_); }
+  void InvalidateClient() { ws::Invalidate(window_, {0, 0, kClientWidth, kClientHeight}); }
+
+  void Paint(ws::Canvas& canvas, const gfx::Rect& dirty) override { paint_(canvas, dirty); }
+  void MouseDown(int, int) override {}
+  void MouseMove(int, int) override {}
+  void MouseUp(int, int) override {}
+  void MouseLeave() override {}
+  void CloseRequested() override { ws::QuitLoop(); }
+  void AccessibleAction(std::size_t) override {}
+
+ private:
+  PaintFn paint_;
+  ws::Window* window_ = nullptr;
+};
+
+// What a mode works with. Its windows outlive a failure, as the program's forms do (the
+// application owns them): the error box comes up with them still there.
+class Probe {
+ public:
+  ProbeWindow& NewWindow(PaintFn paint) {
+    windows_.push_back(std::make_unique<ProbeWindow>(std::move(paint)));
+    return *windows_.back();
+  }
+  // The message loop, until a window is closed; the mode's exit code.
+  int RunUntilClosed() {
+    ws::RunLoop();
+    return 0;
+  }
+
+ private:
+  std::vector<std::unique_ptr<ProbeWindow>> windows_;
+};
+
+void PaintPlain(ws::Canvas& canvas, const gfx::Rect& dirty) {
+  canvas.FillRect(dirty, gfx::colors::kBtnFace);
+}
+
+// A paint that fails each time, as one whose back buffer cannot be made would.
+PaintFn FailingPaint(const std::string& when) {
+  return [when](ws::Canvas&, const gfx::Rect&) { throw Exception("paint failed: " + when); };
+}
+
+// ---- Modes
+
+// Every paint of the window fails, the first inside ShowWindow.
+int FirstPaintFails(Probe& probe) {
+  ProbeWindow& window = probe.NewWindow(FailingPaint("first paint"));
+  window.Create();
+  window.Show();
+  return probe.RunUntilClosed();
+}
+
+// While it is installed, a window of ours is sent WM_PRINTCLIENT as it gets WM_CREATE (the hook
+// sees a message before the window procedure does), so that it paints inside CreateWindowExW.
+class PaintOnCreate {
+ public:
+  PaintOnCreate() : hook_(SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId())) {
+    if (!hook_)
+      throw Exception("probe: SetWindowsHookExW failed (error " + std::to_string(GetLastError()) +
+                      ")");
+  }
+  ~PaintOnCreate() { UnhookWindowsHookEx(hook_); }
+  PaintOnCreate(const PaintOnCreate&) = delete;
+  PaintOnCreate& operator=(const PaintOnCreate&) = delete;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && call->message == WM_CREATE) {
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(call->lParam);
+      if (create->lpszName && std::wcscmp(create->lpszName, kWideTitle) == 0) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SendMessageW(call->hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        DeleteDC(dc);
+      }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  HHOOK hook_;
+};
+
+// The window's paint fails inside window creation.
+int PaintFailsInCreation(Probe& probe) {
+  ProbeWindow& window = probe.NewWindow(FailingPaint("during window creation"));
+  {
+    PaintOnCreate hook;
+    window.Create();
+  }
+  window.Show();
+  return probe.RunUntilClosed();
+}
+
+// The window paints, then its paints fail: it is invalidated and a message box comes up, whose
+// modal loop runs the failing paint.
+int PaintFailsUnderBox(Probe& probe) {
+  auto failing = std::make_shared<bool>(false);
+  PaintFn fail = FailingPaint("under a message box");
+  ProbeWindow& window = probe.NewWindow([failing, fail](ws::Canvas& canvas, const gfx::Rect& r) {
+    if (*failing) fail(canvas, r);
+    PaintPlain(canvas, r);
+  });
+  window.Create();
+  window.Show();
+  *failing = true;
+  window.InvalidateClient();
+  ws::ShowMessageBox("The window behind this box paints while it is up.", kTitle,
+                     ws::MsgIcon::kInformation, ws::MsgButtons::kOk);
+  return probe.RunUntilClosed();
+}
+
+// Loads aprilfools.txt of the working directory as settings, as the program's create handler
+// does but with no existence test before, under the creation guard's box (OK goes on, Cancel
+// ends with 0); then a window until it is closed.
+int LoadMarker(Probe& probe) {
+  try {
+    TIniFile settings("aprilfools.txt", /*escape_line_feeds=*/false);
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+  ProbeWindow& window = probe.NewWindow(PaintPlain);
+  window.Create();
+  window.Show();
+  return probe.RunUntilClosed();
+}
+
+struct Mode {
+  const char* name;
+  int (*run)(Probe& probe);
+};
+
+const Mode kModes[] = {
+    {"first-paint-fails", FirstPaintFails},
+    {"paint-fails-in-creation", PaintFailsInCreation},
+    {"paint-fails-under-box", PaintFailsUnderBox},
+    {"load-marker", LoadMarker},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Mode* mode = nullptr;
+  for (const Mode& m : kModes)
+    if (argc == 2 && std::strcmp(argv[1], m.name) == 0) mode = &m;
+  if (!mode) {
+    std::fputs("usage: probe MODE, one of:", stderr);
+    for (const Mode& m : kModes) std::fprintf(stderr, " %s", m.name);
+    std::fputs("\n", stderr);
+    return 2;
+  }
+  Probe probe;
+  try {
+    Application().SetTitle(kTitle);
+    Application().Initialize();
+    return mode->run(probe);
+  } catch (const std::exception& e) {
+    return Application().ReportFatalError(e, "probe");
+  }
+}
