@@ -27,6 +27,7 @@
 #include "tests/e2e/image.h"
 #include "tests/e2e/msaa.h"
 #include "tests/expected_picture/expected_picture.h"
+#include "tests/probe/fonts_and_colours.h"
 #include "tests/window_geometry.h"
 
 namespace e2e {
@@ -1302,6 +1303,134 @@ CaseBody FatalBoxWaits(const std::wstring& message) {
   };
 }
 
+// ---- What fonts and colours mean, on screen: the probe's table (tests/probe/fonts_and_colours.h)
+
+namespace fc = fonts_and_colours;
+
+int ChannelDistance(std::uint32_t a, std::uint32_t b) {
+  int d = 0;
+  for (int shift : {16, 8, 0}) d = std::max(d, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
+  return d;
+}
+
+// The pixel of `box` farthest from `background`: the full-strength ink of text on it.
+std::uint32_t FarthestFrom(const Image& image, const Box& box, std::uint32_t background) {
+  std::uint32_t best = background;
+  int best_distance = -1;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if (int d = ChannelDistance(image.At(x, y), background); d > best_distance)
+        best = image.At(x, y), best_distance = d;
+  return best;
+}
+
+// What differs from `background` by half the strongest difference or more, relative to the
+// box's top-left; empty when nothing does.
+Box InkBox(const Image& image, const Box& box, std::uint32_t background) {
+  int strongest = ChannelDistance(FarthestFrom(image, box, background), background);
+  Box ink{box.right, box.bottom, box.left, box.top};
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if (strongest && 2 * ChannelDistance(image.At(x, y), background) >= strongest) {
+        ink.left = std::min(ink.left, x), ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, x + 1), ink.bottom = std::max(ink.bottom, y + 1);
+      }
+  if (ink.left >= ink.right) return Box{};
+  return Box{ink.left - box.left, ink.top - box.top, ink.right - box.left, ink.bottom - box.top};
+}
+
+std::string BoxText(const Box& b) {
+  return std::to_string(b.right - b.left) + "x" + std::to_string(b.bottom - b.top) + " at " +
+         std::to_string(b.left) + "," + std::to_string(b.top);
+}
+
+// kText drawn by GDI itself, black on white, in the font the row means: the message font's face
+// where it names none, and an em (a negative height), a cell (a positive one) or the message
+// font's height.
+Image ReferenceText(const fc::FontRow& row, int width, int height) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  Expect(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0),
+         "SystemParametersInfoW(SPI_GETNONCLIENTMETRICS) failed");
+  LOGFONTW font{};
+  font.lfHeight = row.size == fc::Size::kEm     ? -row.pixels
+                  : row.size == fc::Size::kCell ? row.pixels
+                                                : metrics.lfMessageFont.lfHeight;
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  if (*row.face)
+    MultiByteToWideChar(CP_UTF8, 0, row.face, -1, font.lfFaceName, LF_FACESIZE);
+  else
+    wcscpy(font.lfFaceName, metrics.lfMessageFont.lfFaceName);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT hfont = CreateFontIndirectW(&font);
+  Expect(bitmap && dc && hfont, "cannot make the reference text's bitmap, DC or font");
+  HGDIOBJ old_bitmap = SelectObject(dc, bitmap), old_font = SelectObject(dc, hfont);
+  PatBlt(dc, 0, 0, width, height, WHITENESS);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  std::wstring text(fc::kText, fc::kText + sizeof fc::kText - 1);
+  ExtTextOutW(dc, 0, 0, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+  GdiFlush();
+  Image image;
+  image.width = width;
+  image.height = height;
+  const auto* px = static_cast<const std::uint32_t*>(bits);
+  image.px.assign(px, px + std::size_t(width) * height);
+  for (std::uint32_t& p : image.px) p &= 0x00FFFFFF;
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(hfont);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return image;
+}
+
+// Each colour row fills its swatch with the colour and writes in it; each font row's text has
+// the ink of the same text that GDI draws in the font the row means.
+void CheckFontsAndColours(Suite& suite, App& app) {
+  app.WaitForWindow(kProbeTitle, kWindowTimeoutMs);
+  Image shot = CaptureSettled(app.window());
+  Expect(shot.width == fc::kClientWidth && shot.height == fc::kClientHeight,
+         "the probe's client is " + std::to_string(shot.width) + "x" + std::to_string(shot.height));
+  auto rgb = [](const fc::Shown& s) { return s.system ? ToRgb(GetSysColor(int(s.value))) : s.value; };
+  auto box = [](const gfx::Rect& r) { return Box{r.left, r.top, r.right, r.bottom}; };
+  std::string wrong;
+  auto note = [&wrong](const std::string& what) { wrong += (wrong.empty() ? "" : "; ") + what; };
+  int row = 0;
+  for (const fc::ColourRow& colour : fc::kColourRows) {
+    Difference fill = CompareToColor(shot, box(fc::SwatchOf(row)), rgb(colour.fill));
+    if (fill.found) note(std::string(colour.name) + " fills " + Describe(fill));
+    std::uint32_t text = FarthestFrom(shot, box(fc::BandOf(row)), fc::kBandGrey);
+    if (ChannelDistance(text, rgb(colour.text)) > 8)
+      note(std::string(colour.name) + " writes in " + Hex(text) + ", not " + Hex(rgb(colour.text)));
+    ++row;
+  }
+  row = 0;
+  const std::uint32_t form = FormColour();
+  for (const fc::FontRow& font : fc::kFontRows) {
+    Box place = box(fc::TextBoxOf(row++));
+    Box got = InkBox(shot, place, form);
+    Box want = InkBox(ReferenceText(font, place.right - place.left, place.bottom - place.top),
+                      Box{0, 0, place.right - place.left, place.bottom - place.top}, 0xFFFFFF);
+    if (got.left != want.left || got.top != want.top || got.right != want.right ||
+        got.bottom != want.bottom)
+      note(std::string(font.name) + "'s ink is " + BoxText(got) + ", GDI's " + BoxText(want));
+  }
+  if (!wrong.empty()) suite.FailWithCapture(wrong, shot);
+  PostMessageW(app.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
+}
+
 // The program's cases; a 32-bit program also has those of a 32-bit address space.
 std::vector<Case> AllCases(bool program_is_32_bit) {
   const Instance shared = Instance::kShared, own = Instance::kOwn, started = Instance::kOwnStarted;
@@ -1356,6 +1485,7 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
        FatalBoxWaits(L"paint failed: first paint.")},
       {"probe-paint-fails-under-box", started, RunProbe(L"paint-fails-under-box"),
        FatalBoxWaits(L"paint failed: under a message box.")},
+      {"probe-fonts-and-colours", started, RunProbe(L"fonts-and-colours"), CheckFontsAndColours},
   };
   if (program_is_32_bit)
     cases.push_back({"marker-too-large-ok", started, TooLargeMarker, CheckTooLargeMarker});

@@ -300,6 +300,25 @@ else
   skip "unreadable marker" "needs root to run the program as nobody"
 fi
 
+# ---- What fonts and colours mean, on screen
+
+# The probe paints a table of colours and fonts; GTK's own widgets are the reference for each.
+mkdir -p "$work/table"
+probe=$build/tests/probe/probe
+if "$probe" fonts-and-colours --describe >"$work/table/rows"; then
+  start_program "$work/table" "$work/table/probe.log" "$probe" fonts-and-colours
+  if table_id=$(wait_window "Fennrake probe"); then
+    capture "$table_id" "$work/table/probe.png"
+    tally "fonts and colours" /usr/bin/python3 "$repo/tests/linux/fonts_and_colours.py" \
+      "$work/table/rows" "$work/table/probe.png"
+  else
+    fail "fonts and colours" "the probe's window did not show ($(cat "$work/table/probe.log"))"
+  fi
+  stop_program
+else
+  fail "fonts and colours" "probe fonts-and-colours --describe failed"
+fi
+
 # ---- Installed files
 
 destdir=$work/destdir

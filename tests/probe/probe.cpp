@@ -2,15 +2,19 @@
 // under Wine beside the program. It fails the way the program does: TApplication's fatal
 // report (the error box, or standard error where no box can be shown) and exit code 1.
 //
-//   probe.exe MODE
+//   probe MODE
+//   probe fonts-and-colours --describe     prints the table's rows and places, and exits
 //
 // Each mode (kModes, at the end) makes its windows through the widget-set boundary and returns
 // the exit code once they are done with, 0 when its window was closed. A new mode is a
-// function and a row of the table. No such mode: exit code 2.
+// function and a row of the table. No such mode: exit code 2. Built on Windows and on GTK;
+// the modes that need a Windows hook are Windows only.
+#ifdef _WIN32
 #include <windows.h>
 // The widget-set boundary uses these names; the macros would rename them.
 #undef CreateWindow
 #undef DrawText
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -25,11 +29,11 @@
 #include "toolkit/files/ini_file.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/widgetset.h"
+#include "tests/probe/fonts_and_colours.h"
 
 namespace {
 
 constexpr char kTitle[] = "Fennrake probe";  // of its windows and boxes
-constexpr wchar_t kWideTitle[] = L"Fennrake probe";
 constexpr int kClientWidth = 320, kClientHeight = 200;
 
 using PaintFn = std::function<void(ws::Canvas& canvas, const gfx::Rect& dirty)>;
@@ -37,7 +41,8 @@ using PaintFn = std::function<void(ws::Canvas& canvas, const gfx::Rect& dirty)>;
 // A window of the probe, painted by `paint`; closing it ends the message loop.
 class ProbeWindow : public ws::WindowEvents {
  public:
-  explicit ProbeWindow(PaintFn paint) : paint_(std::move(paint)) {}
+  explicit ProbeWindow(PaintFn paint, int width = kClientWidth, int height = kClientHeight)
+      : paint_(std::move(paint)), width_(width), height_(height) {}
   ~ProbeWindow() override { ws::DestroyWindow(window_); }
   ProbeWindow(const ProbeWindow&) = delete;
   ProbeWindow& operator=(const ProbeWindow&) = delete;
@@ -45,12 +50,12 @@ class ProbeWindow : public ws::WindowEvents {
   void Create() {
     ws::WindowSpec wspec;
     wspec.caption = kTitle;
-    wspec.client_width = kClientWidth;
-    wspec.client_height = kClientHeight;
+    wspec.client_width = width_;
+    wspec.client_height = height_;
     window_ = ws::CreateWindow(wspec, this);
   }
   void Show() { ws::ShowWindow(window_); }
-  void InvalidateClient() { ws::Invalidate(window_, {0, 0, kClientWidth, kClientHeight}); }
+  void InvalidateClient() { ws::Invalidate(window_, {0, 0, width_, height_}); }
 
   void Paint(ws::Canvas& canvas, const gfx::Rect& dirty) override { paint_(canvas, dirty); }
   void MouseDown(int, int) override {}
@@ -62,6 +67,7 @@ class ProbeWindow : public ws::WindowEvents {
 
  private:
   PaintFn paint_;
+  int width_, height_;
   ws::Window* window_ = nullptr;
 };
 
@@ -69,8 +75,8 @@ class ProbeWindow : public ws::WindowEvents {
 // application owns them): the error box comes up with them still there.
 class Probe {
  public:
-  ProbeWindow& NewWindow(PaintFn paint) {
-    windows_.push_back(std::make_unique<ProbeWindow>(std::move(paint)));
+  ProbeWindow& NewWindow(PaintFn paint, int width = kClientWidth, int height = kClientHeight) {
+    windows_.push_back(std::make_unique<ProbeWindow>(std::move(paint), width, height));
     return *windows_.back();
   }
   // The message loop, until a window is closed; the mode's exit code.
@@ -102,6 +108,7 @@ int FirstPaintFails(Probe& probe) {
   return probe.RunUntilClosed();
 }
 
+#ifdef _WIN32
 // While it is installed, a window of ours is sent WM_PRINTCLIENT as it gets WM_CREATE (the hook
 // sees a message before the window procedure does), so that it paints inside CreateWindowExW.
 class PaintOnCreate {
@@ -120,7 +127,7 @@ class PaintOnCreate {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lp);
     if (code == HC_ACTION && call->message == WM_CREATE) {
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(call->lParam);
-      if (create->lpszName && std::wcscmp(create->lpszName, kWideTitle) == 0) {
+      if (create->lpszName && std::wcscmp(create->lpszName, L"Fennrake probe") == 0) {
         HDC dc = CreateCompatibleDC(nullptr);
         SendMessageW(call->hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
         DeleteDC(dc);
@@ -141,6 +148,8 @@ int PaintFailsInCreation(Probe& probe) {
   window.Show();
   return probe.RunUntilClosed();
 }
+
+#endif  // _WIN32
 
 // The window paints, then its paints fail: it is invalidated and a message box comes up, whose
 // modal loop runs the failing paint.
@@ -175,6 +184,67 @@ int LoadMarker(Probe& probe) {
   return probe.RunUntilClosed();
 }
 
+// The table of fonts_and_colours.h, each row in its place.
+void PaintFontsAndColours(ws::Canvas& canvas, const gfx::Rect& dirty) {
+  namespace fc = fonts_and_colours;
+  canvas.FillRect(dirty, gfx::colors::kBtnFace);
+  int row = 0;
+  for (const fc::ColourRow& colour : fc::kColourRows) {
+    gfx::Rect band = fc::BandOf(row);
+    canvas.FillRect(fc::SwatchOf(row), colour.color);
+    canvas.FillRect(band, fc::kBandGrey);
+    canvas.DrawText(band.left + fc::kBandTextInset, band.top + 2, fc::kText,
+                    fc::BandFont(colour.color));
+    ++row;
+  }
+  row = 0;
+  for (const fc::FontRow& font : fc::kFontRows) {
+    gfx::Rect box = fc::TextBoxOf(row++);
+    canvas.DrawText(box.left, box.top, fc::kText, font.font);
+  }
+}
+
+int FontsAndColours(Probe& probe) {
+  ProbeWindow& window = probe.NewWindow(PaintFontsAndColours, fonts_and_colours::kClientWidth,
+                                        fonts_and_colours::kClientHeight);
+  window.Create();
+  window.Show();
+  return probe.RunUntilClosed();
+}
+
+// The table's rows, one a line, for the suites that cannot read the header:
+//   colour NAME SWATCH_RECT BAND_RECT TEXT_LEFT FILL TEXT
+//   font NAME BOX_RECT FACE SIZE PIXELS
+// with rectangles as left,top,right,bottom, a face of "" as -, and what a row shows as
+// rgb:RRGGBB or system:INDEX.
+void DescribeFontsAndColours() {
+  namespace fc = fonts_and_colours;
+  auto rect = [](const gfx::Rect& r) {
+    std::printf(" %d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
+  };
+  auto shown = [](const fc::Shown& s) {
+    std::printf(s.system ? " system:%u" : " rgb:%06X", unsigned(s.value));
+  };
+  int row = 0;
+  for (const fc::ColourRow& colour : fc::kColourRows) {
+    std::printf("colour %s", colour.name);
+    rect(fc::SwatchOf(row));
+    rect(fc::BandOf(row));
+    std::printf(" %d", fc::BandOf(row).left + fc::kBandTextInset);
+    shown(colour.fill);
+    shown(colour.text);
+    std::printf("\n");
+    ++row;
+  }
+  row = 0;
+  for (const fc::FontRow& font : fc::kFontRows) {
+    static const char* const kSizes[] = {"em", "cell", "interface"};
+    std::printf("font %s", font.name);
+    rect(fc::TextBoxOf(row++));
+    std::printf(" %s %s %d\n", *font.face ? font.face : "-", kSizes[int(font.size)], font.pixels);
+  }
+}
+
 struct Mode {
   const char* name;
   int (*run)(Probe& probe);
@@ -182,14 +252,22 @@ struct Mode {
 
 const Mode kModes[] = {
     {"first-paint-fails", FirstPaintFails},
+#ifdef _WIN32
     {"paint-fails-in-creation", PaintFailsInCreation},
+#endif
     {"paint-fails-under-box", PaintFailsUnderBox},
     {"load-marker", LoadMarker},
+    {"fonts-and-colours", FontsAndColours},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "fonts-and-colours") == 0 &&
+      std::strcmp(argv[2], "--describe") == 0) {
+    DescribeFontsAndColours();
+    return 0;
+  }
   const Mode* mode = nullptr;
   for (const Mode& m : kModes)
     if (argc == 2 && std::strcmp(argv[1], m.name) == 0) mode = &m;
