@@ -11,7 +11,7 @@ packages=(
   xvfb x11-utils imagemagick
   icoutils python3
   clang libclang-rt-14-dev valgrind
-  libgtk-3-dev pkg-config openbox xdotool wmctrl xclip desktop-file-utils appstream dpkg-dev
+  libgtk-3-dev pkg-config openbox xdotool wmctrl xclip desktop-file-utils appstream dpkg-dev lintian
   sway grim wtype wl-clipboard jq
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
