@@ -220,6 +220,8 @@ void Recentre(GtkWidget* toplevel, FixedWindow& f) {
   GdkRectangle area;
   if (!FrameExtents(window, extents) || !CentringArea(gdk_window_get_display(window), &area))
     return;
+  // The property counts device pixels; GDK's positions and sizes are in the window's units.
+  for (int i = 0; i < 4; ++i) extents[i] /= gdk_window_get_scale_factor(window);
   int x = 0, y = 0;
   gdk_window_get_origin(window, &x, &y);
   GdkRectangle frame{x - extents[0], y - extents[2],
