@@ -338,9 +338,13 @@ else
     grep -q "./usr/share/applications/$app_id.desktop$" <<<"$contents" &&
     pass "package contents" || fail "package contents" "$contents"
   # Debian's own checks of a package: no error, no warning (informational tags may stay).
-  out=$(lintian --fail-on error,warning "$deb" 2>&1)
-  [[ $? == 0 ]] && pass "lintian: no error, no warning" ||
-    fail "lintian: no error, no warning" "$(grep -E '^[EW]: ' <<<"$out" || tail -3 <<<"$out")"
+  if ! command -v lintian >/dev/null; then
+    skip "lintian: no error, no warning" "lintian is not installed (scripts/install-deps.sh --test-command)"
+  else
+    out=$(lintian --fail-on error,warning "$deb" 2>&1)
+    [[ $? == 0 ]] && pass "lintian: no error, no warning" ||
+      fail "lintian: no error, no warning" "$(grep -E '^[EW]: ' <<<"$out" || tail -3 <<<"$out")"
+  fi
 
   if [[ $(id -u) -ne 0 ]]; then
     skip "package installs and runs" "needs root"
