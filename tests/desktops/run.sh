@@ -26,7 +26,8 @@ source "$repo/tests/desktops/wayland.sh"
 
 # The environments: name, display server, window manager or compositor, scale. A HiDPI case is
 # one more row at scale 2 (X11: GDK_SCALE; Wayland: the output's scale). The screen is 1280 x 1024
-# logical pixels, so SCALE times that in device pixels.
+# logical pixels, so SCALE times that in device pixels. The last row is Xvfb with no manager,
+# where the step itself states a frame late and forces a size.
 environments=(
   "openbox       x11      openbox  1"
   "xfwm4         x11      xfwm4    1"
@@ -36,6 +37,7 @@ environments=(
   "weston        wayland  weston   1"
   "mutter        wayland  mutter   1"
   "kwin_wayland  wayland  kwin     1"
+  "no-manager    x11_bare -        1"
 )
 
 temp_dir work fennrake-desktops
@@ -50,6 +52,9 @@ cp "$repo/tests/desktops/mutter_keys.py" "$work/"
 program=$work/fennrake control=$work/plain-gtk-window
 shots=$build/tests/desktops
 mkdir -p "$shots"
+
+# verdict NAME PROBLEM: passes NAME when PROBLEM is empty, else fails it with PROBLEM.
+verdict() { [[ -z $2 ]] && pass "$1" || fail "$1" "$2"; }
 
 no_gtk_warnings() {
   local warnings

@@ -2,6 +2,9 @@
 # tests/desktops/run.sh, which sets the program, the control and the window's measures.
 #
 #   x11_environment WM SCALE    the control case, then the program's checks
+#   x11_bare_environment - SCALE
+#                               Xvfb with no manager, the test acting as one that states the
+#                               frame late and forces a size
 #
 # A window's size is its client's in device pixels: the logical size times SCALE (GDK_SCALE).
 
@@ -86,6 +89,14 @@ x11_run() {
     x11_framed_window "$2")
 }
 
+# Passes "window appears" when the program's window was found; else fails, ends the program.
+x11_appeared() {
+  [[ -n $window ]] && { pass "window appears"; return 0; }
+  fail "window appears" "none within 10 s ($(head -c 300 "$work/program.log"))"
+  stop_program
+  return 1
+}
+
 # x11_close: closes the window through the manager (_NET_CLOSE_WINDOW); sets code.
 x11_close() {
   wmctrl -i -c "$window"
@@ -116,20 +127,13 @@ x11_environment() {
   pass "set-up: a plain GTK window shows and closes with 0"
 
   x11_run "$program" "$title" "$work/program.log"
-  if [[ -z $window ]]; then
-    fail "window appears" "none within 10 s ($(head -c 300 "$work/program.log"))"
-    stop_program
-    linux_session_stop
-    return
-  fi
-  pass "window appears"
+  x11_appeared || { linux_session_stop; return; }
   import -window root "png:$shots/$environment.png" 2>/dev/null
 
   problem=$(x11_size_problem "$window")
-  [[ -z $problem ]] && pass "client ${device_w}x$device_h, fixed-size hints" ||
-    fail "client ${device_w}x$device_h, fixed-size hints" "$problem"
+  verdict "client ${device_w}x$device_h, fixed-size hints" "$problem"
   problem=$(x11_centring_problem "$window")
-  [[ -z $problem ]] && pass "frame centred" || fail "frame centred" "$problem"
+  verdict "frame centred" "$problem"
   x11_read "$window"
   if grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$allowed" ||
     ! grep -q _NET_WM_ACTION_MINIMIZE <<<"$allowed" || ! grep -q _NET_WM_ACTION_CLOSE <<<"$allowed"; then
@@ -146,9 +150,10 @@ x11_environment() {
   grep -q FULLSCREEN <<<"$wm_state" || fullscreen="refused"
   wmctrl -i -r "$window" -b remove,fullscreen
   wait_for 3 "the fixed size back" eval '[[ -z $(x11_size_problem "$window") ]]' 2>/dev/null
-  problem=$(x11_size_problem "$window")$(x11_centring_problem "$window")
-  [[ -z $problem ]] && pass "fullscreen ($fullscreen) and back: ${device_w}x$device_h, centred" ||
-    fail "fullscreen ($fullscreen) and back: ${device_w}x$device_h, centred" "$problem"
+  problem=$(x11_size_problem "$window")
+  problem+=${problem:+; }$(x11_centring_problem "$window")
+  problem=${problem%; }
+  verdict "fullscreen ($fullscreen) and back: ${device_w}x$device_h, centred" "$problem"
 
   problems=
   for way in "${resize_ways[@]}"; do
@@ -166,4 +171,33 @@ x11_environment() {
     fail "closing through the window manager exits with 0" "exit: $code"
   no_gtk_warnings "$work/program.log"
   linux_session_stop
+}
+
+# With no manager the program's window is mapped where it asked, as a centred client. The test
+# then does what a manager may do late: states a frame (_NET_FRAME_EXTENTS on the client), which
+# the program centres, and forces a size, which the program asks back.
+x11_bare_environment() {
+  local problem
+  scale=$2 device_w=$((client_width * $2)) device_h=$((client_height * $2))
+  xvfb_start "$screen" || { fail "session" "Xvfb did not start"; return; }
+  screen_w=${screen%x*} screen_h=${screen#*x}
+  start_program "$work" "$work/program.log" env GDK_SCALE="$scale" "$program"
+  window=$(wait_window "$title")
+  x11_appeared || { xvfb_stop; return; }
+  wait_for 3 "the client centred" eval '[[ -z $(x11_centring_problem "$window") ]]' 2>/dev/null
+  problem=$(x11_centring_problem "$window")
+  verdict "no frame: the client centred" "$problem"
+
+  xprop -id "$window" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$((4 * scale)), $((8 * scale)), $((40 * scale)), $((6 * scale))"
+  wait_for 3 "the frame centred" eval '[[ -z $(x11_centring_problem "$window") ]]' 2>/dev/null
+  problem=$(x11_centring_problem "$window")
+  verdict "frame extents stated late: the frame centred" "$problem"
+
+  xdotool windowsize "$window" $((2 * device_w)) $((2 * device_h))
+  wait_for 3 "the fixed size back" eval '[[ -z $(x11_size_problem "$window") ]]' 2>/dev/null
+  problem=$(x11_size_problem "$window")
+  verdict "a size forced on it: ${device_w}x$device_h again" "$problem"
+  stop_program
+  no_gtk_warnings "$work/program.log"
+  xvfb_stop
 }
