@@ -156,6 +156,7 @@ wayland_environment() {
   problem=$(wl_size_problem "$work/program.log" "$fixed")
   [[ -z $problem ]] && pass "client ${client_size}$( ((title_bar)) && echo " under a $title_bar-pixel title bar"), minimum = maximum" ||
     fail "client ${client_size}, minimum = maximum" "$problem (the plain window: $fixed)"
+  skip "frame centred" "the compositor places windows"
   if [[ $compositor == kwin ]]; then
     local offered
     offered=$(kwin_script 'say(c.maximizable + " " + c.resizeable);')
