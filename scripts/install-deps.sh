@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, as root (through sudo otherwise).
 # Installs nothing when everything is there already.
+#
+#   scripts/install-deps.sh [--test-command]    with --test-command also what only the test
+#                                               command uses: the desktops the Linux program is
+#                                               tried under, and lintian
 set -euo pipefail
 
 packages=(
@@ -15,6 +19,13 @@ packages=(
   sway grim wtype wl-clipboard jq
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
+
+if [[ ${1:-} == --test-command ]]; then
+  packages+=(
+    lintian
+    xfwm4 mutter kwin-x11 kwin-style-breeze kwin-wayland weston libglib2.0-bin
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: unit tests (native), the
-# Linux desktop program under Xvfb and under headless Wayland, static checks of both Windows
-# executables, the end-to-end tests of both Windows builds in Xvfb (x86_64 under wine64, i686
-# under wine32 emulated by qemu-i386), the checks of the executables' resources, hardening and
-# DLL loading, the unit tests under sanitizers and valgrind, the fuzz targets for a short while,
-# and soaks of both builds; and both programs' accessibility, through AT-SPI and MSAA.
+# Linux desktop program under Xvfb, under headless Wayland, and under the desktops people run
+# (openbox, xfwm4, mutter and kwin on X11; sway, weston, mutter and kwin on Wayland), static
+# checks of both Windows executables, the end-to-end tests of both Windows builds in Xvfb (x86_64
+# under wine64, i686 under wine32 emulated by qemu-i386), the checks of the executables'
+# resources, hardening and DLL loading, the unit tests under sanitizers and valgrind, the fuzz
+# targets for a short while, and soaks of both builds; and both programs' accessibility, through
+# AT-SPI and MSAA.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh --test-command || exit 1
 
 failed=()
 times=()
@@ -44,6 +46,7 @@ i686_probe=build/win32/tests/probe/probe.exe
 step "unit tests" ctest --preset native
 step "Linux desktop program" tests/linux/run.sh build/native
 step "Linux program on Wayland" tests/wayland/run.sh build/native
+step "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
 step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64

@@ -324,7 +324,8 @@ fi
 destdir=$work/destdir
 if DESTDIR=$destdir cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
   missing=()
-  for f in bin/fennrake share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
+  for f in games/fennrake share/man/man6/fennrake.6.gz share/applications/$app_id.desktop \
+    share/metainfo/$app_id.metainfo.xml share/doc/fennrake/{copyright,changelog.gz} \
     share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/$app_id.png; do
     [[ -f $destdir/usr/$f ]] || missing+=("$f")
   done
@@ -359,9 +360,17 @@ else
     pass "package depends on what the program links (computed)" ||
     fail "package depends on what the program links (computed)" "Depends: $depends"
   contents=$(dpkg-deb -c "$deb")
-  grep -q "./usr/bin/fennrake$" <<<"$contents" &&
+  grep -q "./usr/games/fennrake$" <<<"$contents" &&
     grep -q "./usr/share/applications/$app_id.desktop$" <<<"$contents" &&
     pass "package contents" || fail "package contents" "$contents"
+  # Debian's own checks of a package: no error, no warning (informational tags may stay).
+  if ! command -v lintian >/dev/null; then
+    skip "lintian: no error, no warning" "lintian is not installed (scripts/install-deps.sh --test-command)"
+  else
+    out=$(lintian --fail-on error,warning "$deb" 2>&1)
+    [[ $? == 0 ]] && pass "lintian: no error, no warning" ||
+      fail "lintian: no error, no warning" "$(grep -E '^[EW]: ' <<<"$out" || tail -3 <<<"$out")"
+  fi
 
   if [[ $(id -u) -ne 0 ]]; then
     skip "package installs and runs" "needs root"
@@ -371,21 +380,21 @@ else
     if DEBIAN_FRONTEND=noninteractive timeout 120 apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1; then
       package_installed=yes
       mkdir -p "$work/installed"
-      start_program "$work/installed" "$work/installed/program.log" /usr/bin/fennrake
+      start_program "$work/installed" "$work/installed/program.log" /usr/games/fennrake
       id=$(wait_framed NORMAL)
       if [[ -n $id ]]; then
         wmctrl -i -c "$id"
         wait_exit 5
-        [[ $code == 0 ]] && pass "installed /usr/bin/fennrake shows its window, closes with 0" ||
-          fail "installed /usr/bin/fennrake shows its window, closes with 0" "exit $code"
+        [[ $code == 0 ]] && pass "installed /usr/games/fennrake shows its window, closes with 0" ||
+          fail "installed /usr/games/fennrake shows its window, closes with 0" "exit $code"
       else
-        fail "installed /usr/bin/fennrake shows its window" "$(head -c 300 "$work/installed/program.log")"
+        fail "installed /usr/games/fennrake shows its window" "$(head -c 300 "$work/installed/program.log")"
       fi
       stop_program
       if dpkg -r fennrake >"$work/remove.log" 2>&1; then
         package_installed=
-        [[ ! -e /usr/bin/fennrake ]] && pass "package removes cleanly" ||
-          fail "package removes cleanly" "/usr/bin/fennrake is still there"
+        [[ ! -e /usr/games/fennrake ]] && pass "package removes cleanly" ||
+          fail "package removes cleanly" "/usr/games/fennrake is still there"
       else
         fail "package removes cleanly" "$(tail -3 "$work/remove.log")"
       fi

@@ -1,6 +1,7 @@
 // The GTK 3 widget set: windows, input, the main loop, message boxes and the themed icon.
 #include "toolkit/widgetset/gtk3/gtk3_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -149,19 +150,153 @@ void OnRealize(GtkWidget* toplevel, gpointer data) {
 
 void FreeOffer(gpointer data, GClosure*) { delete static_cast<FrameOffer*>(data); }
 
-// Centres the whole frame, as the window manager drew it, in the monitor's work area.
-gboolean OnFirstMap(GtkWidget* toplevel, GdkEvent*, gpointer data) {
-  g_signal_handlers_disconnect_by_func(toplevel, reinterpret_cast<gpointer>(OnFirstMap), data);
+// ---- Placement and the fixed size
+
+// The work area a new window is centred in: the primary monitor's, else the first monitor's.
+bool CentringArea(GdkDisplay* display, GdkRectangle* area) {
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return false;
+  gdk_monitor_get_workarea(monitor, area);
+  return true;
+}
+
+// Where a box of the given size lies centred in the area (its top-left kept inside).
+GdkPoint CentredIn(const GdkRectangle& area, int width, int height) {
+  return {std::max(area.x, area.x + (area.width - width) / 2),
+          std::max(area.y, area.y + (area.height - height) / 2)};
+}
+
+// The frame's widths as the X11 window manager states them (_NET_FRAME_EXTENTS: left, right,
+// top, bottom); false until it has. Read from the property, not from the frame's X window,
+// which a manager may create at 1 x 1 and grow only later.
+bool FrameExtents(GdkWindow* window, int extents[4]) {
+  GdkAtom type = GDK_NONE;
+  int format = 0, length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                        gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type,
+                        &format, &length, &data))
+    return false;
+  // Asked for in bytes of the property; 32-bit items come as longs.
+  bool complete = format == 32 && length >= int(4 * sizeof(long));
+  for (int i = 0; complete && i < 4; ++i) extents[i] = int(reinterpret_cast<long*>(data)[i]);
+  g_free(data);
+  return complete;
+}
+
+// States in which the manager, not the window, decides the size.
+constexpr GdkWindowState kManagerSized =
+    GdkWindowState(GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED |
+                   GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_ICONIFIED);
+
+// What a shown window keeps to stay centred and of its fixed size. Managers that insist are
+// not fought for long: the moves and refusals are counted.
+struct FixedWindow {
+  int width, height;  // the client's fixed size
+  // Centring under X11, until the frame has been seen centred or the moves are spent.
+  bool centring = false;
+  int moves_left = 3;
+  GdkPoint requested{};       // the position last asked for
+  GdkRectangle moved_from{};  // the frame then; until it changes, the manager has not answered
+                              // (events queued before show the frame where it was)
+  int answered_width = 0, answered_height = 0;  // the last forced size asked back
+  int maximize_refusals_left = 8;
+};
+
+void FreeFixedWindow(gpointer data, GClosure*) { delete static_cast<FixedWindow*>(data); }
+
+// Before the first map under X11: the client's position for a centred frame, with the centre as
+// the reference point, so that a manager that honours the gravity frames it centred at once.
+void PlaceCentred(GtkWindow* toplevel, FixedWindow& f) {
+  GdkRectangle area;
+  if (!CentringArea(gtk_widget_get_display(GTK_WIDGET(toplevel)), &area)) return;
+  f.requested = CentredIn(area, f.width, f.height);
+  gtk_window_set_gravity(toplevel, GDK_GRAVITY_CENTER);
+  gtk_window_move(toplevel, f.requested.x, f.requested.y);
+  f.centring = true;
+}
+
+// Centres the frame from the extents the window manager stated, once it has; a late
+// _NET_FRAME_EXTENTS or configure brings the window here again until the frame is centred.
+void Recentre(GtkWidget* toplevel, FixedWindow& f) {
   GdkWindow* window = gtk_widget_get_window(toplevel);
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(window), window);
-  if (!monitor) return FALSE;
-  GdkRectangle area, frame;
-  gdk_monitor_get_workarea(monitor, &area);
-  gdk_window_get_frame_extents(window, &frame);
-  int x = area.x + (area.width - frame.width) / 2, y = area.y + (area.height - frame.height) / 2;
-  if (x < area.x) x = area.x;
-  if (y < area.y) y = area.y;
-  if (x != frame.x || y != frame.y) gtk_window_move(GTK_WINDOW(toplevel), x, y);
+  if (!f.centring || !window || (gdk_window_get_state(window) & kManagerSized)) return;
+  int extents[4];
+  GdkRectangle area;
+  if (!FrameExtents(window, extents) || !CentringArea(gdk_window_get_display(window), &area))
+    return;
+  // The property counts device pixels; GDK's positions and sizes are in the window's units.
+  for (int i = 0; i < 4; ++i) extents[i] /= gdk_window_get_scale_factor(window);
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  GdkRectangle frame{x - extents[0], y - extents[2],
+                     gdk_window_get_width(window) + extents[0] + extents[1],
+                     gdk_window_get_height(window) + extents[2] + extents[3]};
+  if (gdk_rectangle_equal(&frame, &f.moved_from)) return;
+  GdkPoint target = CentredIn(area, frame.width, frame.height);
+  bool centred = std::abs(frame.x - target.x) <= 1 && std::abs(frame.y - target.y) <= 1;
+  if (centred || f.moves_left-- <= 0) {
+    f.centring = false;
+    return;
+  }
+  // Managers read a requested position through the gravity in their own ways (openbox shifts
+  // a centred one by half its title bar): the request moves by what the frame is off.
+  f.requested.x -= frame.x - target.x;
+  f.requested.y -= frame.y - target.y;
+  f.moved_from = frame;
+  gtk_window_move(GTK_WINDOW(toplevel), f.requested.x, f.requested.y);
+}
+
+// A size forced on the window in its normal state (by a manager that ignores the fixed-size
+// hints) is asked back once; a manager that insists keeps its size.
+void RestoreSize(GtkWidget* toplevel, FixedWindow& f) {
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  if (!window || (gdk_window_get_state(window) & kManagerSized)) return;
+  int width = gdk_window_get_width(window), height = gdk_window_get_height(window);
+  if (width == f.width && height == f.height) {
+    f.answered_width = f.answered_height = 0;
+    return;
+  }
+  if (width == f.answered_width && height == f.answered_height) return;
+  f.answered_width = width, f.answered_height = height;
+  gdk_window_resize(window, f.width, f.height);
+}
+
+gboolean OnMapFixed(GtkWidget* toplevel, GdkEvent*, gpointer data) {
+  Recentre(toplevel, *static_cast<FixedWindow*>(data));
+  return FALSE;
+}
+
+gboolean OnConfigureFixed(GtkWidget* toplevel, GdkEventConfigure*, gpointer data) {
+  auto& f = *static_cast<FixedWindow*>(data);
+  Recentre(toplevel, f);
+  RestoreSize(toplevel, f);
+  return FALSE;
+}
+
+gboolean OnFrameExtentsChanged(GtkWidget* toplevel, GdkEventProperty* event, gpointer data) {
+  if (event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+    Recentre(toplevel, *static_cast<FixedWindow*>(data));
+  return FALSE;
+}
+
+// Maximised is refused: the window asks to be restored. A Wayland compositor that maximises it
+// anyway (weston's Super+Shift+M) wants the size it configured at the next commit and ends a
+// client that commits another; the window is mapped afresh instead, a new toplevel that starts
+// in the normal state.
+gboolean OnWindowStateFixed(GtkWidget* toplevel, GdkEventWindowState* event, gpointer data) {
+  auto& f = *static_cast<FixedWindow*>(data);
+  bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) &&
+                   !(event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN);
+  if (!maximized || f.maximize_refusals_left <= 0) return FALSE;
+  --f.maximize_refusals_left;
+  gtk_window_unmaximize(GTK_WINDOW(toplevel));
+  if (PlacedByCompositor()) {
+    gtk_widget_hide(toplevel);
+    gtk_window_unmaximize(GTK_WINDOW(toplevel));  // unmapped, GDK forgets the state
+    gtk_widget_show(toplevel);
+  }
   return FALSE;
 }
 
@@ -243,18 +378,24 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   gtk_window_set_title(toplevel,
                        wspec.caption.empty() ? s.app_title.c_str() : wspec.caption.c_str());
   gtk_window_set_type_hint(toplevel, GDK_WINDOW_TYPE_HINT_NORMAL);
-  if (wspec.centred && !PlacedByCompositor()) {
-    // GTK centres the client; once mapped, the frame is known and is centred instead.
-    gtk_window_set_position(toplevel, GTK_WIN_POS_CENTER);
-    g_signal_connect(toplevel, "map-event", G_CALLBACK(OnFirstMap), &w);
-  }
-  gtk_window_set_default_size(toplevel, wspec.client_width, wspec.client_height);
+  // No default size: GTK would keep a non-resizable window at any larger size a manager once
+  // gave it (fullscreen) as its new fixed size. The client area's request sets the size.
   gtk_window_set_resizable(toplevel, FALSE);
   GdkGeometry geometry{};
   geometry.min_width = geometry.max_width = wspec.client_width;
   geometry.min_height = geometry.max_height = wspec.client_height;
   gtk_window_set_geometry_hints(toplevel, nullptr, &geometry,
                                 GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  auto* fixed = new FixedWindow{wspec.client_width, wspec.client_height};
+  g_signal_connect_data(toplevel, "window-state-event", G_CALLBACK(OnWindowStateFixed), fixed,
+                        FreeFixedWindow, GConnectFlags(0));
+  if (!PlacedByCompositor()) {
+    if (wspec.centred) PlaceCentred(toplevel, *fixed);
+    gtk_widget_add_events(w.toplevel, GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
+    g_signal_connect(toplevel, "map-event", G_CALLBACK(OnMapFixed), fixed);
+    g_signal_connect(toplevel, "configure-event", G_CALLBACK(OnConfigureFixed), fixed);
+    g_signal_connect(toplevel, "property-notify-event", G_CALLBACK(OnFrameExtentsChanged), fixed);
+  }
   if (!wspec.icons.empty()) {
     GList* icons = nullptr;
     for (const Bitmap& icon : wspec.icons)
@@ -270,6 +411,9 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
 
   w.area = NewClientArea(w);
   gtk_widget_set_size_request(w.area, wspec.client_width, wspec.client_height);
+  // Fullscreen, the client keeps its size in the middle of the screen.
+  gtk_widget_set_halign(w.area, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(w.area, GTK_ALIGN_CENTER);
   gtk_widget_add_events(w.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(w.area, "draw", G_CALLBACK(OnDraw), &w);

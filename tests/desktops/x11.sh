@@ -1,0 +1,203 @@
+# The window checks under an X11 window manager on Xvfb (linux_session_start). Sourced by
+# tests/desktops/run.sh, which sets the program, the control and the window's measures.
+#
+#   x11_environment WM SCALE    the control case, then the program's checks
+#   x11_bare_environment - SCALE
+#                               Xvfb with no manager, the test acting as one that states the
+#                               frame late and forces a size
+#
+# A window's size is its client's in device pixels: the logical size times SCALE (GDK_SCALE).
+
+# The first visible window titled exactly TITLE once the manager has framed it.
+x11_framed_window() {
+  local id
+  id=$(window_id "$1") && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && echo "$id"
+}
+
+# Reads the window ID as the X server and the manager have it: client_x, client_y, client_w,
+# client_h, the frame's ext_l ext_r ext_t ext_b, frame_x, frame_y, frame_w, frame_h, hint_min,
+# hint_max (WM_NORMAL_HINTS), wm_state (_NET_WM_STATE) and allowed (_NET_WM_ALLOWED_ACTIONS).
+x11_read() {
+  local geometry props
+  geometry=$(xwininfo -id "$1" 2>/dev/null)
+  props=$(xprop -id "$1" WM_NORMAL_HINTS _NET_FRAME_EXTENTS _NET_WM_STATE _NET_WM_ALLOWED_ACTIONS \
+    2>/dev/null)
+  client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+  client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+  client_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
+  client_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+  read -r ext_l ext_r ext_t ext_b < <(sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p' <<<"$props" |
+    tr -d ,)
+  frame_x=$((client_x - ${ext_l:-0})) frame_y=$((client_y - ${ext_t:-0}))
+  frame_w=$((client_w + ${ext_l:-0} + ${ext_r:-0})) frame_h=$((client_h + ${ext_t:-0} + ${ext_b:-0}))
+  hint_min=$(sed -n 's/.*program specified minimum size: //p' <<<"$props")
+  hint_max=$(sed -n 's/.*program specified maximum size: //p' <<<"$props")
+  wm_state=$(sed -n 's/^_NET_WM_STATE(ATOM) = //p' <<<"$props")
+  allowed=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props")
+}
+
+# Empty when the window ID has its fixed size, hints and normal state; else what is wrong.
+x11_size_problem() {
+  x11_read "$1"
+  local fixed="$device_w by $device_h"
+  [[ $client_w == "$device_w" && $client_h == "$device_h" && $hint_min == "$fixed" &&
+    $hint_max == "$fixed" ]] || echo -n "client ${client_w}x$client_h, min '$hint_min', max '$hint_max'"
+  grep -qE 'MAXIMIZED|FULLSCREEN' <<<"$wm_state" && echo -n " state $wm_state"
+  return 0
+}
+
+# Empty when the frame of the window ID lies centred on the screen (within a pixel), its
+# top-left kept on the screen.
+x11_centring_problem() {
+  x11_read "$1"
+  local x=$(((screen_w - frame_w) / 2)) y=$(((screen_h - frame_h) / 2))
+  ((x < 0)) && x=0
+  ((y < 0)) && y=0
+  ((frame_x - x >= -1 && frame_x - x <= 1 && frame_y - y >= -1 && frame_y - y <= 1)) ||
+    echo "frame ${frame_w}x$frame_h at $frame_x,$frame_y on ${screen_w}x$screen_h"
+}
+
+# The ways to resize a window, each a function of the window's id; after each the window must
+# still have its size. The modifier drag is the manager's own (its default binding).
+resize_by_windowsize() { xdotool windowsize "$1" 800 600; }
+resize_by_moveresize() { wmctrl -i -r "$1" -e 0,-1,-1,800,600; }
+resize_by_maximise_request() { wmctrl -i -r "$1" -b add,maximized_vert,maximized_horz; }
+resize_by_title_double_click() {
+  x11_read "$1"
+  xdotool mousemove $((frame_x + frame_w / 2)) $((frame_y + ext_t / 2)) click --repeat 2 1
+}
+resize_by_edge_drag() {
+  x11_read "$1"
+  local x=$((frame_x + frame_w - 1)) y=$((frame_y + frame_h - 1))
+  xdotool mousemove "$x" "$y" mousedown 1 mousemove $((x + 60)) $((y + 60)) \
+    mousemove $((x + 120)) $((y + 120)) mouseup 1
+}
+resize_by_modifier_drag() {
+  x11_read "$1"
+  local x=$((client_x + client_w - 20)) y=$((client_y + client_h - 20))
+  xdotool mousemove "$x" "$y" keydown "$modifier" mousedown "$modifier_button" \
+    mousemove $((x + 60)) $((y + 60)) mousemove $((x + 120)) $((y + 120)) \
+    mouseup "$modifier_button" keyup "$modifier"
+}
+resize_ways=(windowsize moveresize maximise_request title_double_click edge_drag modifier_drag)
+
+# x11_run PROGRAM TITLE LOG: starts it in $work with the session's scale; sets window to its
+# framed window, or empty.
+x11_run() {
+  start_program "$work" "$3" env GDK_SCALE="$scale" "$1"
+  window=$(wait_for 10 "a framed window titled \"$2\"" x11_framed_window "$2" &&
+    x11_framed_window "$2")
+}
+
+# Passes "window appears" when the program's window was found; else fails, ends the program.
+x11_appeared() {
+  [[ -n $window ]] && { pass "window appears"; return 0; }
+  fail "window appears" "none within 10 s ($(head -c 300 "$work/program.log"))"
+  stop_program
+  return 1
+}
+
+# x11_close: closes the window through the manager (_NET_CLOSE_WINDOW); sets code.
+x11_close() {
+  wmctrl -i -c "$window"
+  wait_exit 5
+  stop_program
+}
+
+x11_environment() {
+  local wm=$1 problem problems way
+  scale=$2 device_w=$((client_width * $2)) device_h=$((client_height * $2))
+  linux_session_start "$screen" "$wm" || { fail "session" "$wm did not start"; return; }
+  screen_w=$LINUX_SESSION_WIDTH screen_h=$LINUX_SESSION_HEIGHT
+  case $wm in
+    mutter) modifier=super modifier_button=2 ;;
+    *) modifier=alt modifier_button=3 ;;
+  esac
+  xdotool mousemove 0 0
+
+  # The control: a plain GTK window shows, framed, and closes through the manager with 0.
+  x11_run "$control" "$control_title" "$work/control.log"
+  [[ -n $window ]] && x11_close
+  if [[ -z $window || $code != 0 ]]; then
+    fail "set-up: a plain GTK window shows and closes with 0" \
+      "${window:-no window}, exit $code ($(head -c 200 "$work/control.log"))"
+    linux_session_stop
+    return
+  fi
+  pass "set-up: a plain GTK window shows and closes with 0"
+
+  x11_run "$program" "$title" "$work/program.log"
+  x11_appeared || { linux_session_stop; return; }
+  import -window root "png:$shots/$environment.png" 2>/dev/null
+
+  problem=$(x11_size_problem "$window")
+  verdict "client ${device_w}x$device_h, fixed-size hints" "$problem"
+  problem=$(x11_centring_problem "$window")
+  verdict "frame centred" "$problem"
+  x11_read "$window"
+  if grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$allowed" ||
+    ! grep -q _NET_WM_ACTION_MINIMIZE <<<"$allowed" || ! grep -q _NET_WM_ACTION_CLOSE <<<"$allowed"; then
+    fail "no maximise or resize offered, minimise and close are" "${allowed:-no _NET_WM_ALLOWED_ACTIONS}"
+  else
+    pass "no maximise or resize offered, minimise and close are"
+  fi
+
+  # Fullscreen, then back: the fixed size, its hints and the centred frame again.
+  wmctrl -i -r "$window" -b add,fullscreen
+  wait_for 1 "fullscreen" eval 'xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN' 2>/dev/null
+  x11_read "$window"
+  local fullscreen="${client_w}x$client_h"
+  grep -q FULLSCREEN <<<"$wm_state" || fullscreen="refused"
+  wmctrl -i -r "$window" -b remove,fullscreen
+  wait_for 3 "the fixed size back" eval '[[ -z $(x11_size_problem "$window") ]]' 2>/dev/null
+  problem=$(x11_size_problem "$window")
+  problem+=${problem:+; }$(x11_centring_problem "$window")
+  problem=${problem%; }
+  verdict "fullscreen ($fullscreen) and back: ${device_w}x$device_h, centred" "$problem"
+
+  problems=
+  for way in "${resize_ways[@]}"; do
+    "resize_by_$way" "$window"
+    sleep 0.4
+    problem=$(x11_size_problem "$window")
+    [[ -z $problem ]] || problems+=" $way: $problem;"
+    xdotool mousemove 0 0
+  done
+  [[ -z $problems ]] && pass "resizing refused (${resize_ways[*]})" ||
+    fail "resizing refused" "$problems"
+
+  x11_close
+  [[ $code == 0 ]] && pass "closing through the window manager exits with 0" ||
+    fail "closing through the window manager exits with 0" "exit: $code"
+  no_gtk_warnings "$work/program.log"
+  linux_session_stop
+}
+
+# With no manager the program's window is mapped where it asked, as a centred client. The test
+# then does what a manager may do late: states a frame (_NET_FRAME_EXTENTS on the client), which
+# the program centres, and forces a size, which the program asks back.
+x11_bare_environment() {
+  local problem
+  scale=$2 device_w=$((client_width * $2)) device_h=$((client_height * $2))
+  xvfb_start "$screen" || { fail "session" "Xvfb did not start"; return; }
+  screen_w=${screen%x*} screen_h=${screen#*x}
+  start_program "$work" "$work/program.log" env GDK_SCALE="$scale" "$program"
+  window=$(wait_window "$title")
+  x11_appeared || { xvfb_stop; return; }
+  wait_for 3 "the client centred" eval '[[ -z $(x11_centring_problem "$window") ]]' 2>/dev/null
+  problem=$(x11_centring_problem "$window")
+  verdict "no frame: the client centred" "$problem"
+
+  xprop -id "$window" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$((4 * scale)), $((8 * scale)), $((40 * scale)), $((6 * scale))"
+  wait_for 3 "the frame centred" eval '[[ -z $(x11_centring_problem "$window") ]]' 2>/dev/null
+  problem=$(x11_centring_problem "$window")
+  verdict "frame extents stated late: the frame centred" "$problem"
+
+  xdotool windowsize "$window" $((2 * device_w)) $((2 * device_h))
+  wait_for 3 "the fixed size back" eval '[[ -z $(x11_size_problem "$window") ]]' 2>/dev/null
+  problem=$(x11_size_problem "$window")
+  verdict "a size forced on it: ${device_w}x$device_h again" "$problem"
+  stop_program
+  no_gtk_warnings "$work/program.log"
+  xvfb_stop
+}
