@@ -8,8 +8,10 @@
 # is centred (X11: where the manager lets clients place themselves), no maximise is offered or
 # done, fullscreen and back ends at the fixed size, resizing is refused, closing through the
 # desktop exits with 0, and GTK says no warning. A failed control case is a fault of the set-up,
-# and the environment's program checks are not run. Prints PASS/FAIL lines, each starting with
-# its environment, and "N passed, N failed"; exits 1 when any failed. A screenshot of each
+# and the environment's program checks are not run. At a scale above 1 (openbox, sway) the
+# window is also held to itself at scale 1 and to a GtkLabel at its scale (hidpi.py). Prints
+# PASS/FAIL lines, each starting with its environment, and "N passed, N failed"; exits 1 when
+# any failed. A screenshot of each
 # desktop goes to BUILD_DIR/tests/desktops/ (not from mutter or kwin on Wayland: they have no
 # screenshot that needs no helper).
 set -u
@@ -38,6 +40,8 @@ environments=(
   "mutter        wayland  mutter   1"
   "kwin_wayland  wayland  kwin     1"
   "no-manager    x11_bare -        1"
+  "openbox-2x    x11      openbox  2"
+  "sway-2x       wayland  sway     2"
 )
 
 temp_dir work fennrake-desktops
@@ -48,13 +52,21 @@ for file in "$program:fennrake" "$build/bench/linux/bench-baseline-gtk:plain-gtk
   [[ -x ${file%:*} ]] || { echo "missing ${file%:*} (build the native preset)" >&2; exit 2; }
   cp "${file%:*}" "$work/${file#*:}"  # where a session's own user can run it
 done
-cp "$repo/tests/desktops/mutter_keys.py" "$work/"
+cp "$repo/tests/desktops/mutter_keys.py" "$repo/tests/desktops/hidpi.py" "$work/"
 program=$work/fennrake control=$work/plain-gtk-window
 shots=$build/tests/desktops
 mkdir -p "$shots"
 
 # verdict NAME PROBLEM: passes NAME when PROBLEM is empty, else fails it with PROBLEM.
 verdict() { [[ -z $2 ]] && pass "$1" || fail "$1" "$2"; }
+
+# tests/desktops/hidpi.py on the captures in $work, its lines under the environment's name.
+hidpi_checks() {
+  /usr/bin/python3 "$work/hidpi.py" "$work/scale-1.png" "$work/scale-$scale.png" "$work/label.png" \
+    "$button_left" "$button_top" "$button_width" "$button_height" "$picture_width" \
+    "$picture_height" | sed "s/^\(PASS\|FAIL\) /\1 $CHECK_PREFIX/"
+  return "${PIPESTATUS[0]}"
+}
 
 no_gtk_warnings() {
   local warnings

@@ -48,6 +48,15 @@ sway_maximise() { return 2; }
 sway_resize() { sway_window "resize set width 800 px height 600 px"; }
 sway_close() { sway_window kill; }
 sway_screenshot() { in_session grim - >"$1" 2>/dev/null; }
+# sway_capture PID OUT: the client of PID's window in the output's device pixels.
+sway_capture() {
+  local rect
+  rect=$(in_session swaymsg -t get_tree | jq -r --argjson pid "$1" \
+    '.. | objects | select(.pid? == $pid) | "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"' |
+    head -1)
+  [[ -n $rect ]] && in_session grim -g "$rect" - >"$2" 2>/dev/null
+}
+sway_scale() { in_session swaymsg output '*' scale "$1" >/dev/null; }
 
 # kwin_script JS: runs JS in kwin with c, the program's window; what it says with say() comes
 # back (kwin prints it in its log).
@@ -114,6 +123,34 @@ wayland_run() {
   sleep 0.5  # the compositor's first configure after the map
 }
 
+# At a scale above 1, under sway: the window as drawn against itself once the output's scale is
+# 1 and a GtkLabel at this scale (tests/desktops/hidpi.py); and the scale changed back while
+# it runs, the window is drawn as before.
+wayland_hidpi() {
+  local pid=$PROGRAM_PID label
+  capture_of() { wait_for 3 "a capture of the window" sway_capture "$pid" "$1" && sleep 0.5 &&
+    sway_capture "$pid" "$1"; }
+  capture_of "$work/scale-$scale.png"
+  sway_scale 1
+  sleep 1
+  capture_of "$work/scale-1.png"
+  sway_scale "$scale"
+  sleep 1
+  capture_of "$work/scale-$scale-again.png"
+  [[ $(differing_pixels "$work/scale-$scale.png" "$work/scale-$scale-again.png") == 0 ]] &&
+    pass "HiDPI: the output's scale changed to 1 and back, drawn again at each" ||
+    fail "HiDPI: the output's scale changed to 1 and back, drawn again at each" \
+      "not the same pixels as before"
+  local program_pid=$PROGRAM_PID
+  start_program "$work" "$work/label.log" "${WAYLAND_SESSION_RUN[@]}" GDK_BACKEND=wayland \
+    /usr/bin/python3 "$work/hidpi.py" --label
+  pid=$PROGRAM_PID
+  capture_of "$work/label.png"
+  stop_program
+  PROGRAM_PID=$program_pid
+  tally "HiDPI" hidpi_checks
+}
+
 wayland_close() {
   "${compositor}_close" "$1"
   wait_exit 5
@@ -157,6 +194,7 @@ wayland_environment() {
   [[ -z $problem ]] && pass "client ${client_size}$( ((title_bar)) && echo " under a $title_bar-pixel title bar"), minimum = maximum" ||
     fail "client ${client_size}, minimum = maximum" "$problem (the plain window: $fixed)"
   skip "frame centred" "the compositor places windows"
+  ((scale > 1)) && [[ $compositor == sway ]] && wayland_hidpi
   if [[ $compositor == kwin ]]; then
     local offered
     offered=$(kwin_script 'say(c.maximizable + " " + c.resizeable);')

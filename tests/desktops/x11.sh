@@ -104,6 +104,25 @@ x11_close() {
   stop_program
 }
 
+# At a scale above 1, the window as drawn (captured before it closes) against the program at
+# scale 1 and a GtkLabel at this scale, both in the same session: tests/desktops/hidpi.py.
+x11_hidpi() {
+  local label
+  start_program "$work" "$work/scale-1.log" env GDK_SCALE=1 "$program"
+  if ! window=$(wait_for 10 "the program at scale 1" x11_framed_window "$title" &&
+    x11_framed_window "$title"); then
+    fail "HiDPI" "the program at scale 1 did not show"
+    stop_program
+    return
+  fi
+  capture_settled "$window" "$work/scale-1.png"
+  x11_close
+  start_program "$work" "$work/label.log" env GDK_SCALE="$scale" /usr/bin/python3 "$work/hidpi.py" --label
+  label=$(wait_window "Fennrake label") && capture_settled "$label" "$work/label.png"
+  stop_program
+  tally "HiDPI" hidpi_checks
+}
+
 x11_environment() {
   local wm=$1 problem problems way
   scale=$2 device_w=$((client_width * $2)) device_h=$((client_height * $2))
@@ -166,10 +185,12 @@ x11_environment() {
   [[ -z $problems ]] && pass "resizing refused (${resize_ways[*]})" ||
     fail "resizing refused" "$problems"
 
+  ((scale > 1)) && capture_settled "$window" "$work/scale-$scale.png"
   x11_close
   [[ $code == 0 ]] && pass "closing through the window manager exits with 0" ||
     fail "closing through the window manager exits with 0" "exit: $code"
   no_gtk_warnings "$work/program.log"
+  ((scale > 1)) && x11_hidpi
   linux_session_stop
 }
 
