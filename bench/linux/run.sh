@@ -4,14 +4,17 @@
 # peak RSS (after a second on screen: GTK loads some libraries after the first frame). A second
 # baseline also draws a themed button face and a line of Pango text, which cost the same in any
 # GTK program; the program's own memory is its difference to that one.
-# Builds nothing; writes build/bench/linux-results.json.
+# Builds nothing; writes build/bench/linux-results.json (linux-results-scale-N.json at scale N).
 #   bench/linux/run.sh [NATIVE_BUILD_DIR]     BENCH_RUNS: runs each (default 15)
+#                                             BENCH_SCALE: GDK_SCALE for all three (default 1)
 set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-build/native}
 [[ $build = /* ]] || build=$repo/$build
 runs=${BENCH_RUNS:-15}
+scale=${BENCH_SCALE:-1}
+export GDK_SCALE=$scale
 fennrake=$build/fennrake
 baseline=$build/bench/linux/bench-baseline-gtk
 text_baseline=$build/bench/linux/bench-baseline-gtk-text
@@ -22,7 +25,7 @@ out_dir=$repo/build/bench
 mkdir -p "$out_dir"
 source "$repo/scripts/linux-session.sh"
 temp_dir work bench-linux
-linux_session_start 1024x768 || exit 2
+linux_session_start $((1024 * scale))x$((768 * scale)) || exit 2
 
 # One start: prints "milliseconds peak_rss_kb". The picture is there when a client pixel inside
 # it is no longer the background the window starts with.
@@ -33,7 +36,7 @@ measure() {
   pid=$PROGRAM_PID
   id=$(wait_window "$title") || { stop_program "$pid"; return 1; }
   for _ in $(seq 400); do
-    pixel=$(import -window "$id" -crop 1x1+300+100 -depth 8 txt:- 2>/dev/null | tail -n1 |
+    pixel=$(import -window "$id" -crop 1x1+$((300 * scale))+$((100 * scale)) -depth 8 txt:- 2>/dev/null | tail -n1 |
       grep -o '#[0-9A-F]\{6\}')
     [[ -n $pixel && $pixel != "#F6F5F4" && $pixel != "#000000" ]] && break
     sleep 0.005
@@ -67,16 +70,18 @@ ratio=$(awk -v a="$f_ms" -v b="$b_ms" 'BEGIN{printf "%.3f", a / b}')
 diff_mb=$(awk -v a="$f_rss" -v b="$b_rss" 'BEGIN{printf "%.2f", (a - b) / 1024}')
 own_mb=$(awk -v a="$f_rss" -v b="$t_rss" 'BEGIN{printf "%.2f", (a - b) / 1024}')
 mb() { awk -v a="$1" 'BEGIN{printf "%.1f", a / 1024}'; }
+echo "at GDK_SCALE=$scale, $runs runs each"
 printf '%-30s %10s %10s %10s  %s\n' "" fennrake baseline ratio/diff goal
 printf '%-30s %10s %10s %10s  %s\n' "start-up (ms, median)" "$f_ms" "$b_ms" "$ratio" "<= 1.10"
 printf '%-30s %10s %10s %10s  %s\n' "peak RSS (MB, median)" "$(mb "$f_rss")" "$(mb "$b_rss")" \
   "+$diff_mb" "<= +3 MB"
 printf '%-30s %10s %10s %10s\n' "  vs baseline + text, theme" "$(mb "$f_rss")" "$(mb "$t_rss")" \
   "+$own_mb"
-cat >"$out_dir/linux-results.json" <<JSON
+results=$out_dir/linux-results$([[ $scale == 1 ]] || echo "-scale-$scale").json
+cat >"$results" <<JSON
 {"startup_ms": {"fennrake": $f_ms, "baseline": $b_ms, "ratio": $ratio},
  "peak_rss_kb": {"fennrake": $f_rss, "baseline": $b_rss, "difference_mb": $diff_mb,
                  "baseline_with_text_and_theme": $t_rss, "difference_to_it_mb": $own_mb},
- "runs": $runs}
+ "runs": $runs, "scale": $scale}
 JSON
-echo "wrote $out_dir/linux-results.json"
+echo "wrote $results"
