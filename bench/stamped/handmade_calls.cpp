@@ -1,15 +1,9 @@
-// bench-handmade-stamped.exe: bench-handmade.exe with its start-up timed from inside: the PNG
-// decoder and the imports only it has (uxtheme, msimg32).
+// bench-handmade-stamped.exe: bench-handmade.exe with its start-up timed from inside: besides
+// what stamps.cpp and winmain.cpp time, the PNG decoder and the imports only it has (uxtheme,
+// msimg32).
 #include "bench/stamped/stamps.h"  // windows.h, before uxtheme.h
 
 #include <uxtheme.h>
-
-int WINAPI Real_wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) REAL("wWinMain");
-int WINAPI Wrap_wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) WRAP("wWinMain");
-int WINAPI Wrap_wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command, int show) {
-  stamps::Point("main entered");
-  return Real_wWinMain(instance, previous, command, show);
-}
 
 TIMED_CALL("stbi_load_from_memory", stbi_load_from_memory, unsigned char*,
            (const unsigned char* data, int size, int* x, int* y, int* channels, int wanted),
