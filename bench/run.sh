@@ -47,7 +47,7 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 python3 - "$work/measured.json" "$exe_bytes" "$art_bytes" "$out" "$load_before" "$load_after" \
   "$(nproc)" <<'PY'
-import json, sys
+import json, statistics, sys
 measured = json.load(open(sys.argv[1], encoding="utf-8", errors="replace"))
 exe_bytes, art_bytes, out = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 load_before, load_after, cores = sys.argv[5], sys.argv[6], sys.argv[7]
@@ -115,6 +115,13 @@ for name, fv, hv, bv, vs_h, goal, met, vs_b, against_b in rows:
     results["figures"].append({"name": name, "fennrake": fv, "handmade": hv, "minimal": bv,
                                "vs_handmade": vs_h, "goal": goal, "met": met,
                                "vs_minimal": vs_b, "against_minimal": against_b})
+# Each round starts every program once: per-round ratios share the machine's load of the moment.
+def paired(key):
+    return statistics.median(a / b for a, b in zip(f[key], h[key]))
+paired_startup, paired_cpu = paired("startup_ms"), paired("startup_cpu_ms")
+print("fennrake / handmade start-up per round, median: %.3f (its CPU time: %.3f)"
+      % (paired_startup, paired_cpu))
+results["paired_ratio_to_handmade"] = {"startup": paired_startup, "startup_cpu": paired_cpu}
 counted = ", ".join("%s %d" % (m["name"], m["paints_counted"]) for m in measured["programs"]
                     if m["paints_counted"] >= 0)
 print("paints the anchors counted in one repaint round (of %d): %s" %
