@@ -16,14 +16,14 @@ namespace {
 // nanosecond, unlike the clock ticks Windows' thread times get under Wine (and /proc's
 // schedstat, which lags for a running thread). -1 where the call is refused.
 double ThreadCpuMs() {
-  long long spec[2] = {0, 0};  // seconds, nanoseconds
+  long long time[2] = {0, 0};  // seconds, nanoseconds
   long long result;
   asm volatile("syscall"
                : "=a"(result)
                : "a"(228LL /* clock_gettime */), "D"(3LL /* CLOCK_THREAD_CPUTIME_ID */),
-                 "S"(spec)
+                 "S"(time)
                : "rcx", "r11", "memory");
-  return result == 0 ? double(spec[0]) * 1e3 + double(spec[1]) / 1e6 : -1;
+  return result == 0 ? double(time[0]) * 1e3 + double(time[1]) / 1e6 : -1;
 }
 
 struct Record {
