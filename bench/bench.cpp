@@ -1,13 +1,15 @@
-// bench.exe: measures fennrake.exe against bench-baseline.exe inside Wine, the two interleaved:
-// start-up to the first complete picture, idle CPU, full repaints and working set. Prints one
-// JSON object (milliseconds and bytes) on stdout; bench/run.sh turns it into the table.
-//   bench.exe --exe FENNRAKE.EXE --baseline BASELINE.EXE --dir WORK_DIR [--runs N]
-//             [--idle-seconds S] [--repaints N]
+// bench.exe: measures programs inside Wine, interleaved: start-up to the first complete picture
+// and the working set then, idle CPU, full repaints. Prints one JSON object (milliseconds and
+// bytes) on stdout; bench/run.sh and bench/breakdown.sh turn it into their tables.
+//   bench.exe --dir WORK_DIR --program NAME=EXE [--program NAME=EXE ...] [--runs N]
+//             [--idle-seconds S] [--repaints N] [--startup-only]
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,19 +104,85 @@ e2e::Image SettledPicture(const std::wstring& exe, const std::wstring& dir) {
   return e2e::CaptureSettled(hwnd);
 }
 
-// Milliseconds from CreateProcess to the client showing `picture`; the working set then.
-double StartupMs(const std::wstring& exe, const std::wstring& dir, const e2e::Image& picture,
-                 std::vector<double>* working_set) {
+// A whole file, read to its end (for /proc, whose files have no size).
+std::string ReadWhole(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string text;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+  CloseHandle(file);
+  return text;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// CPU time, in milliseconds, that the Linux process behind a Wine process started from `exe`
+// has used so far, all its threads (their schedstat: nanoseconds, unlike the clock ticks
+// GetProcessTimes reports under Wine); -1 when it is not found. Wine shows the Windows command
+// line as the process's, which begins with the program; the prefix in its environment tells
+// our session's from others'.
+double LinuxCpuMs(const std::wstring& exe) {
+  static const std::string prefix = [] {
+    const char* p = std::getenv("WINEPREFIX");
+    return p ? std::string("WINEPREFIX=") + p + '\0' : std::string();
+  }();
+  const std::string wanted = Lower(e2e::Narrow(exe));
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return -1;
+  double cpu_ms = -1;
+  do {
+    std::wstring pid = entry.cFileName;
+    if (pid.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+    std::wstring dir = L"Z:\\proc\\" + pid;
+    std::string command = Lower(ReadWhole(dir + L"\\cmdline"));
+    if (command.rfind(wanted, 0) != 0 && command.rfind('"' + wanted, 0) != 0) continue;
+    if (!prefix.empty() && ReadWhole(dir + L"\\environ").find(prefix) == std::string::npos)
+      continue;
+    WIN32_FIND_DATAW task;
+    HANDLE tasks = FindFirstFileW((dir + L"\\task\\*").c_str(), &task);
+    if (tasks == INVALID_HANDLE_VALUE) continue;
+    double ns = 0;
+    do {
+      if (task.cFileName[0] == L'.') continue;
+      ns += std::strtod(
+          ReadWhole(dir + L"\\task\\" + task.cFileName + L"\\schedstat").c_str(), nullptr);
+    } while (FindNextFileW(tasks, &task));
+    FindClose(tasks);
+    cpu_ms = ns / 1e6;
+    break;
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return cpu_ms;
+}
+
+struct Startup {
+  double ms;      // from CreateProcess to the picture on screen
+  double cpu_ms;  // the process's CPU time by then (-1: unknown)
+  double working_set;
+};
+
+// One start until the client shows `picture`; the working set once it has settled.
+Startup StartOnce(const std::wstring& exe, const std::wstring& dir, const e2e::Image& picture) {
   Program p(exe, dir);
   for (DWORD start = GetTickCount();; Sleep(1)) {
     if (GetTickCount() - start > 30000) throw e2e::Failure("the picture did not appear in 30 s");
     HWND hwnd = p.PollWindow();
     if (!hwnd || e2e::CaptureClient(hwnd) != picture) continue;
-    double ms = Now() - p.started();
+    Startup s;
+    s.ms = Now() - p.started();
+    s.cpu_ms = LinuxCpuMs(exe);
     Sleep(300);
     e2e::SyncWith(hwnd);
-    working_set->push_back(double(p.Memory().WorkingSetSize));
-    return ms;
+    s.working_set = double(p.Memory().WorkingSetSize);
+    return s;
   }
 }
 
@@ -141,90 +209,117 @@ std::string Json(const std::vector<double>& v) {
   return s + "]";
 }
 
+struct Measured {
+  std::string name;
+  std::wstring exe;
+  e2e::Image picture;
+  std::vector<double> startup, startup_cpu, working_set, repaint;
+  double idle_cpu = 0;
+  long paints_counted = -1;  // -1: the program does not count its paints
+};
+
+// Paints so far, for programs that answer WM_APP with their count (the anchors); 0 from others.
+long PaintCount(HWND hwnd) {
+  DWORD_PTR count = 0;
+  SendMessageTimeoutW(hwnd, WM_APP, 0, 0, SMTO_NORMAL, 5000, &count);
+  return long(count);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring exe, baseline, dir;
+  std::vector<Measured> programs;
+  std::wstring dir;
   int runs = 15, idle_seconds = 10, repaints = 200;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::wstring arg = argv[i], value = argv[i + 1];
-    if (arg == L"--exe") exe = value;
-    else if (arg == L"--baseline") baseline = value;
-    else if (arg == L"--dir") dir = value;
+  bool startup_only = false;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring arg = argv[i];
+    if (arg == L"--startup-only") {
+      startup_only = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
+    std::wstring value = argv[++i];
+    if (arg == L"--program" && value.find(L'=') != std::wstring::npos) {
+      Measured m;
+      m.name = e2e::Narrow(value.substr(0, value.find(L'=')));
+      m.exe = value.substr(value.find(L'=') + 1);
+      programs.push_back(std::move(m));
+    } else if (arg == L"--dir") dir = value;
     else if (arg == L"--runs") runs = _wtoi(value.c_str());
     else if (arg == L"--idle-seconds") idle_seconds = _wtoi(value.c_str());
     else if (arg == L"--repaints") repaints = _wtoi(value.c_str());
   }
-  if (exe.empty() || baseline.empty() || dir.empty() || runs <= 0 || repaints <= 0) {
-    std::fprintf(stderr, "usage: bench.exe --exe EXE --baseline EXE --dir WORK_DIR [--runs N] "
-                         "[--idle-seconds S] [--repaints N]\n");
+  if (programs.empty() || dir.empty() || runs <= 0 || repaints <= 0) {
+    std::fprintf(stderr, "usage: bench.exe --dir WORK_DIR --program NAME=EXE [--program ...] "
+                         "[--runs N] [--idle-seconds S] [--repaints N] [--startup-only]\n");
     return 2;
   }
+  const std::size_t n = programs.size();
   try {
     e2e::MouseMoveToScreen(1, 1);  // nothing hovered
-    const std::wstring programs[2] = {exe, baseline};
-    e2e::Image pictures[2] = {SettledPicture(exe, dir), SettledPicture(baseline, dir)};
+    for (Measured& m : programs) m.picture = SettledPicture(m.exe, dir);
 
-    // Start-up, interleaved, the order swapped every round; a first round warms the caches
-    // and is not counted.
-    std::vector<double> startup[2], working_set[2];
+    // Start-up, interleaved, the order rotated every round; a first round warms the caches and
+    // is not counted.
     for (int round = -1; round < runs; ++round)
-      for (int k = 0; k < 2; ++k) {
-        int which = (round + 2 + k) % 2;
-        std::vector<double> ignored;
-        double ms = StartupMs(programs[which], dir, pictures[which],
-                              round < 0 ? &ignored : &working_set[which]);
-        if (round >= 0) startup[which].push_back(ms);
+      for (std::size_t k = 0; k < n; ++k) {
+        Measured& m = programs[(std::size_t(round + 1) + k) % n];
+        Startup s = StartOnce(m.exe, dir, m.picture);
+        if (round < 0) continue;
+        m.startup.push_back(s.ms);
+        if (s.cpu_ms >= 0) m.startup_cpu.push_back(s.cpu_ms);
+        m.working_set.push_back(s.working_set);
       }
     std::fprintf(stderr, "bench: start-up done\n");
 
-    // Idle CPU, both shown side by side over the same seconds.
-    double idle_cpu[2];
-    {
-      Program a(exe, dir), b(baseline, dir);
-      HWND windows[2] = {a.WaitWindow(30000), b.WaitWindow(30000)};
-      for (HWND h : windows) e2e::CaptureSettled(h);
-      Sleep(1000);
-      double before[2] = {a.CpuMs(), b.CpuMs()};
-      Sleep(DWORD(idle_seconds) * 1000);
-      idle_cpu[0] = a.CpuMs() - before[0];
-      idle_cpu[1] = b.CpuMs() - before[1];
-    }
-    std::fprintf(stderr, "bench: idle done\n");
-
-    // Repaints, three rounds interleaved; the baseline counts its paints as a check.
-    std::vector<double> repaint[2];
-    long baseline_paints = 0;
-    for (int round = 0; round < 3; ++round)
-      for (int which = 0; which < 2; ++which) {
-        Program p(programs[which], dir);
-        HWND hwnd = p.WaitWindow(30000);
-        e2e::CaptureSettled(hwnd);
-        DWORD_PTR before = 0, after = 0;
-        if (which == 1) SendMessageTimeoutW(hwnd, WM_APP, 0, 0, SMTO_NORMAL, 5000, &before);
-        repaint[which].push_back(RepaintMs(hwnd, repaints));
-        if (which == 1) {
-          SendMessageTimeoutW(hwnd, WM_APP, 0, 0, SMTO_NORMAL, 5000, &after);
-          baseline_paints = long(after - before);
-        }
+    if (!startup_only) {
+      // Idle CPU, all shown side by side over the same seconds.
+      {
+        std::vector<std::unique_ptr<Program>> running;
+        std::vector<double> before;
+        for (Measured& m : programs) running.push_back(std::make_unique<Program>(m.exe, dir));
+        for (auto& p : running) e2e::CaptureSettled(p->WaitWindow(30000));
+        Sleep(1000);
+        for (auto& p : running) before.push_back(p->CpuMs());
+        Sleep(DWORD(idle_seconds) * 1000);
+        for (std::size_t k = 0; k < n; ++k) programs[k].idle_cpu = running[k]->CpuMs() - before[k];
       }
-    std::fprintf(stderr, "bench: repaint done\n");
+      std::fprintf(stderr, "bench: idle done\n");
 
-    std::printf("{\n");
-    const char* names[2] = {"fennrake", "baseline"};
-    for (int which = 0; which < 2; ++which) {
-      std::printf("  \"%s\": {\n", names[which]);
-      std::printf("    \"startup_ms\": %s,\n", Json(startup[which]).c_str());
-      std::printf("    \"startup_ms_median\": %.3f,\n", Median(startup[which]));
-      std::printf("    \"idle_cpu_ms\": %.3f,\n", idle_cpu[which]);
-      std::printf("    \"repaint_ms\": %s,\n", Json(repaint[which]).c_str());
-      std::printf("    \"repaint_ms_median\": %.4f,\n", Median(repaint[which]));
-      std::printf("    \"working_set_bytes_median\": %.0f\n", Median(working_set[which]));
-      std::printf("  },\n");
+      // Repaints, three rounds interleaved; the anchors count their paints as a check.
+      for (int round = 0; round < 3; ++round)
+        for (Measured& m : programs) {
+          Program p(m.exe, dir);
+          HWND hwnd = p.WaitWindow(30000);
+          e2e::CaptureSettled(hwnd);
+          long before = PaintCount(hwnd);
+          m.repaint.push_back(RepaintMs(hwnd, repaints));
+          long counted = PaintCount(hwnd) - before;
+          if (counted > 0) m.paints_counted = counted;
+        }
+      std::fprintf(stderr, "bench: repaint done\n");
     }
-    std::printf("  \"runs\": %d,\n  \"idle_seconds\": %d,\n  \"repaints\": %d,\n", runs,
+
+    std::printf("{\n  \"programs\": [\n");
+    for (std::size_t k = 0; k < n; ++k) {
+      const Measured& m = programs[k];
+      std::printf("    {\n      \"name\": \"%s\",\n", m.name.c_str());
+      std::printf("      \"startup_ms\": %s,\n", Json(m.startup).c_str());
+      std::printf("      \"startup_ms_median\": %.3f,\n", Median(m.startup));
+      std::printf("      \"startup_cpu_ms\": %s,\n", Json(m.startup_cpu).c_str());
+      std::printf("      \"startup_cpu_ms_median\": %.3f,\n", Median(m.startup_cpu));
+      std::printf("      \"working_set_bytes_median\": %.0f", Median(m.working_set));
+      if (!startup_only) {
+        std::printf(",\n      \"idle_cpu_ms\": %.3f,\n", m.idle_cpu);
+        std::printf("      \"repaint_ms\": %s,\n", Json(m.repaint).c_str());
+        std::printf("      \"repaint_ms_median\": %.4f,\n", Median(m.repaint));
+        std::printf("      \"paints_counted\": %ld", m.paints_counted);
+      }
+      std::printf("\n    }%s\n", k + 1 < n ? "," : "");
+    }
+    std::printf("  ],\n  \"runs\": %d,\n  \"idle_seconds\": %d,\n  \"repaints\": %d\n}\n", runs,
                 idle_seconds, repaints);
-    std::printf("  \"baseline_paints_counted\": %ld\n}\n", baseline_paints);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench: %s\n", e.what());

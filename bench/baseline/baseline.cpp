@@ -1,11 +1,13 @@
 // bench-baseline.exe: the least a Win32 program does to show what fennrake.exe shows: a fixed,
 // centred window of the same client size that blits a bitmap of that size on every paint.
 // WM_APP answers the number of paints so far (for the benchmark's own check).
-#include <windows.h>
+#include "bench/anchor_window.h"
 
 namespace {
 
-constexpr int kClientWidth = 594, kClientHeight = 519;
+using anchor::kClientHeight;
+using anchor::kClientWidth;
+
 HDC buffer_dc = nullptr;
 LRESULT paints = 0;
 
@@ -59,21 +61,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = L"BenchBaseline";
   RegisterClassW(&window_class);
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT frame{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_APPWINDOW);
-  int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, L"BenchBaseline", L"Baseline", style,
-                              (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                              (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr,
-                              nullptr, instance, nullptr);
-  if (!hwnd) return 1;
-  ShowWindow(hwnd, show);
-  UpdateWindow(hwnd);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return 0;
+  return anchor::RunWindow(instance, L"BenchBaseline", L"Baseline", show);
 }

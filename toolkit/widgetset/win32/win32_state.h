@@ -70,7 +70,10 @@ struct Win32State {
   HINSTANCE instance = nullptr;
   ATOM window_class = 0;
   WideString app_title;
-  HICON app_icon_big = nullptr, app_icon_small = nullptr;  // owned; from LoadAppIcon
+  // The icon group LoadAppIcon found. Its icons are loaded when a window without icons of its
+  // own first needs them: most bring their own, and two LoadImageW calls are start-up time.
+  WideString app_icon_group;
+  HICON app_icon_big = nullptr, app_icon_small = nullptr;  // owned
   UxTheme theme;
   AccessibilityLibraries accessibility;
   ExceptionRelay relay;  // out of the window procedure

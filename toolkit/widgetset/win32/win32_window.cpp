@@ -63,6 +63,20 @@ HICON IconFromBitmap(const Bitmap& b) {
   return icon;
 }
 
+// The application's icons, from the group LoadAppIcon found; loaded once, on first use.
+void LoadAppIconImages(Win32State& s) {
+  if (s.app_icon_group.empty()) return;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  auto load = [&](int width_metric, int height_metric) {
+    return static_cast<HICON>(LoadImageW(instance, s.app_icon_group.c_str(), IMAGE_ICON,
+                                         GetSystemMetrics(width_metric),
+                                         GetSystemMetrics(height_metric), LR_DEFAULTCOLOR));
+  };
+  s.app_icon_big = load(SM_CXICON, SM_CYICON);
+  s.app_icon_small = load(SM_CXSMICON, SM_CYSMICON);
+  s.app_icon_group.clear();
+}
+
 // ---- Mouse
 
 POINT PointFrom(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
@@ -302,17 +316,12 @@ bool LoadAppIcon(const std::string& name) {
   if (s.app_icon_big) DestroyIcon(s.app_icon_big);
   if (s.app_icon_small) DestroyIcon(s.app_icon_small);
   s.app_icon_big = s.app_icon_small = nullptr;
+  s.app_icon_group.clear();
   WideString wide = Widen(name);
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (wide.empty() || !FindResourceW(instance, wide.c_str(), RT_GROUP_ICON)) return false;
-  auto load = [&](int width_metric, int height_metric) {
-    return static_cast<HICON>(LoadImageW(instance, wide.c_str(), IMAGE_ICON,
-                                         GetSystemMetrics(width_metric),
-                                         GetSystemMetrics(height_metric), LR_DEFAULTCOLOR));
-  };
-  s.app_icon_big = load(SM_CXICON, SM_CYICON);
-  s.app_icon_small = load(SM_CXSMICON, SM_CYSMICON);
-  return s.app_icon_big || s.app_icon_small;
+  if (wide.empty() || !FindResourceW(GetModuleHandleW(nullptr), wide.c_str(), RT_GROUP_ICON))
+    return false;
+  s.app_icon_group = wide;
+  return true;
 }
 
 // The task bar's (and Alt+Tab's) icon and the caption's.
@@ -362,10 +371,12 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
                  height + wspec.client_height - client.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (w.icon_big || w.icon_small)
+  if (w.icon_big || w.icon_small) {
     SetIcons(hwnd, w.icon_big ? w.icon_big : w.icon_small, w.icon_small ? w.icon_small : w.icon_big);
-  else
+  } else {
+    LoadAppIconImages(s);
     SetIcons(hwnd, s.app_icon_big, s.app_icon_small);
+  }
   return window.release();
 }
 
