@@ -982,7 +982,7 @@ void CheckUnreadableMarkerCancel(Suite& suite, App& app) {
 
 // ---- accessibility: the client object a screen reader asks for (MSAA) ----
 
-constexpr long kPictureItem = 1, kButtonItem = 2;  // child ids, in painting order
+constexpr long kButtonItem = 1, kPictureItem = 2;  // child ids, topmost first
 // The picture control, as far as it is seen: clipped to the client.
 constexpr Box kPictureControl{0, 0, kClientWidth, window_geometry::kImageControlHeight};
 const wchar_t kCaption[] = L"Fatal! Wrong OS Version Detected!";
@@ -1074,9 +1074,6 @@ void CheckAccessibleHitTest(Suite&, App& app) {
     POINT screen;
     std::optional<long> want;
   } spots[] = {
-      {"the button's centre", screen(kButtonCentre), kButtonItem},
-      {"the button's top-left pixel", screen({kButton.left, kButton.top}), kButtonItem},
-      {"the picture", screen(kOnPicture), kPictureItem},
       {"the right strip, inside the picture control", screen({589, 200}), kPictureItem},
       {"the bottom strip", screen({300, 515}), CHILDID_SELF},
       {"the desktop beside the window", ParkingPoint(hwnd), std::nullopt},
@@ -1086,6 +1083,24 @@ void CheckAccessibleHitTest(Suite&, App& app) {
     Expect(hit == s.want, std::string("at ") + s.what + " lies " +
                               (hit ? "child " + std::to_string(*hit) : "nothing"));
   }
+  // The button's every edge pixel and the ring just outside it, where one pixel too many or too
+  // few shows, its inside and the picture on a grid.
+  auto expect_at = [&](int x, int y) {
+    long want = kButton.Contains(x, y) ? kButtonItem : kPictureItem;
+    std::optional<long> hit = client.HitTest(screen({x, y}));
+    Expect(hit == want, "at " + std::to_string(x) + "," + std::to_string(y) + " lies " +
+                            (hit ? "child " + std::to_string(*hit) : "nothing") + ", not child " +
+                            std::to_string(want));
+  };
+  const Box& b = kButton;
+  for (int x = b.left - 1; x <= b.right; ++x)
+    for (int y : {b.top - 1, b.top, b.bottom - 1, b.bottom}) expect_at(x, y);
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x : {b.left - 1, b.left, b.right - 1, b.right}) expect_at(x, y);
+  for (int y = b.top + 4; y < b.bottom; y += 8)
+    for (int x = b.left + 4; x < b.right; x += 8) expect_at(x, y);
+  for (int y = 0; y < kPictureControl.bottom; y += 32)
+    for (int x = 0; x < kPictureControl.right; x += 32) expect_at(x, y);
 }
 
 // The button's state follows the mouse, and each change raises EVENT_OBJECT_STATECHANGE.

@@ -116,11 +116,13 @@ def main():
         return
     items = children(client)
     roles = [c.get_role() for c in items]
-    if not check("the client's children: an image, then a push button",
-                 roles == [Atspi.Role.IMAGE, Atspi.Role.PUSH_BUTTON],
-                 f"roles {[c.get_role_name() for c in items]}"):
+    if not check("the client's children, topmost first: a push button, then an image",
+                 roles == [Atspi.Role.PUSH_BUTTON, Atspi.Role.IMAGE]
+                 and [c.get_index_in_parent() for c in items] == [0, 1],
+                 f"roles {[c.get_role_name() for c in items]}, "
+                 f"indexes {[c.get_index_in_parent() for c in items]}"):
         return
-    image, button = items
+    button, image = items
 
     check("the image has no name and no action, and lies at 0,0 594x512 in the window",
           image.get_name() == "" and actions(image) == []
@@ -151,6 +153,15 @@ def main():
           hit is not None and hit.get_role() == Atspi.Role.PUSH_BUTTON
           and on_picture is not None and on_picture.get_role() == Atspi.Role.IMAGE,
           f"{hit and hit.get_role_name()} and {on_picture and on_picture.get_role_name()}")
+    # A reader that asks each child whether it holds the point finds the same.
+    holds = {(name, point): acc.contains(point[0], point[1], Atspi.CoordType.WINDOW)
+             for name, acc in (("button", button), ("image", image))
+             for point in (centre, (BUTTON[0], BUTTON[1]), (40, 40))}
+    check("the image holds no point the button lies over; each holds its own",
+          holds == {("button", centre): True, ("button", BUTTON[:2]): True,
+                    ("button", (40, 40)): False, ("image", centre): False,
+                    ("image", BUTTON[:2]): False, ("image", (40, 40)): True},
+          f"{holds}")
 
     # Held down with the mouse, the button is armed, and an event says so; released, not.
     armed_events = []
