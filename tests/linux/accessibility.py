@@ -22,6 +22,7 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TITLE = "Fennrake III"
 CAPTION = "Fatal! Wrong OS Version Detected!"
+PICTURE_NAME = "Fennrake III title screen"
 BUTTON = (96, 296, 400, 56)  # x, y, width, height in the client, which is the window
 PICTURE = (0, 0, 594, 512)  # the picture control, as far as the client shows it
 
@@ -108,6 +109,9 @@ def main():
                  len(frames) == 1 and frames[0].get_name() == TITLE,
                  f"frames: {[f.get_name() for f in frames]}"):
         return
+    check("the frame's description is the message, which Orca speaks with the frame",
+          frames[0].get_description() == CAPTION,
+          f"description {frames[0].get_description()!r}")
     areas = children(frames[0])
     client = areas[0] if len(areas) == 1 else None
     if not check("the frame holds the client, a drawing area",
@@ -124,8 +128,9 @@ def main():
         return
     button, image = items
 
-    check("the image has no name and no action, and lies at 0,0 594x512 in the window",
-          image.get_name() == "" and actions(image) == []
+    check(f'the image is named "{PICTURE_NAME}", has no action, and lies at 0,0 594x512 in the '
+          "window",
+          image.get_name() == PICTURE_NAME and actions(image) == []
           and extents(image, Atspi.CoordType.WINDOW) == PICTURE,
           f"name {image.get_name()!r}, actions {actions(image)}, "
           f"extents {extents(image, Atspi.CoordType.WINDOW)}")

@@ -5,10 +5,12 @@
 // and its default action as "click" (AtkAction). The children come topmost first, and an item
 // holds a point only where no other lies over it, so that a reader finds the item on top
 // however it searches. An action runs from the main loop, like a click, once the caller
-// (assistive technology, over AT-SPI) has its answer.
+// (assistive technology, over AT-SPI) has its answer. What the window says is the frame's
+// description, which Orca speaks with the frame when the window becomes active.
 #include <gtk/gtk-a11y.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "toolkit/widgetset/accessible_items.h"
@@ -313,6 +315,12 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items) {
       g_signal_emit_by_name(child, "bounds-changed", &r);
     }
   }
+}
+
+// On the frame, which Orca presents, description and all, when the window becomes active.
+void SetAccessibleDescription(Window* w, const std::string& text) {
+  if (!w || !w->toplevel) return;
+  atk_object_set_description(gtk_widget_get_accessible(w->toplevel), text.c_str());
 }
 
 }  // namespace ws

@@ -2,8 +2,12 @@
 //
 // Children are simple elements named by child id 1..n, topmost first (the item on top is 1), so
 // that a reader that takes the first child holding a point finds what the hit test finds; the
-// client itself is CHILDID_SELF. A default action is posted to the window, so it runs from the
-// message loop like a click, after the caller (another process, as a rule) has its answer.
+// client itself is CHILDID_SELF. What the window says is the client's description: the client
+// has the window's focus when it comes to the front, so a reader that speaks the window and its
+// focus speaks it too; and as the client takes the focus it raises EVENT_SYSTEM_ALERT, with the
+// alert state set, for readers that announce alerts. A default action is posted to the window,
+// so it runs from the message loop like a click, after the caller (another process, as a rule)
+// has its answer.
 #include <oleacc.h>
 
 #include <optional>
@@ -150,8 +154,15 @@ class ClientAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
     return None(child, value);
   }
+  // The client's is what the window says; items have none.
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-    return None(child, text);
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    const AccessibleItem* item = nullptr;
+    HRESULT hr = Find(child, &item);
+    if (FAILED(hr)) return hr;
+    if (item) return DISP_E_MEMBERNOTFOUND;
+    return Utf8Bstr(window_->accessible_description, text);
   }
 
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
@@ -172,9 +183,10 @@ class ClientAccessible final : public IAccessible {
     if (FAILED(hr)) return hr;
     if (item) {
       SetLong(state, StateOf(item->look));
-    } else {  // the client takes the window's keyboard focus
+    } else {  // the client takes the window's keyboard focus, and alerts with what it says
       SetLong(state, STATE_SYSTEM_FOCUSABLE |
-                         (GetFocus() == window_->hwnd ? STATE_SYSTEM_FOCUSED : 0));
+                         (GetFocus() == window_->hwnd ? STATE_SYSTEM_FOCUSED : 0) |
+                         (window_->accessible_description.empty() ? 0 : STATE_SYSTEM_ALERT_HIGH));
     }
     return S_OK;
   }
@@ -380,5 +392,15 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items) {
   }
 }
 
+void ClientFocused(Window& w) {
+  if (!w.accessible_description.empty())
+    NotifyWinEvent(EVENT_SYSTEM_ALERT, w.hwnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void SetAccessibleDescription(Window* w, const std::string& text) {
+  if (!w) return;
+  w->accessible_description = text;
+  if (w->hwnd) NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, w->hwnd, OBJID_CLIENT, CHILDID_SELF);
+}
 
 }  // namespace ws
