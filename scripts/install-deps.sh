@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, as root (through sudo otherwise).
 # Installs nothing when everything is there already.
+#
+#   scripts/install-deps.sh [--screen-reader]    (also Orca, for the test command's Orca step)
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,7 @@ packages=(
   sway grim wtype wl-clipboard jq
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
+[[ ${1:-} == --screen-reader ]] && packages+=(orca)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,4 +29,6 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Waits for another apt-get that holds the lock, rather than failing at once.
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -o DPkg::Lock::Timeout=600 -y -qq \
+  --no-install-recommends "${missing[@]}"

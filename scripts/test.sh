@@ -4,11 +4,12 @@
 # executables, the end-to-end tests of both Windows builds in Xvfb (x86_64 under wine64, i686
 # under wine32 emulated by qemu-i386), the checks of the executables' resources, hardening and
 # DLL loading, the unit tests under sanitizers and valgrind, the fuzz targets for a short while,
-# and soaks of both builds; and both programs' accessibility, through AT-SPI and MSAA.
+# and soaks of both builds; and both programs' accessibility, through AT-SPI and MSAA, and the
+# Linux program as the Orca screen reader speaks it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh --screen-reader || exit 1
 
 failed=()
 times=()
@@ -44,6 +45,7 @@ step "unit tests" ctest --preset native
 step "Linux desktop program" tests/linux/run.sh build/native
 step "Linux program on Wayland" tests/wayland/run.sh build/native
 step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
+step "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end and accessibility (MSAA), x86_64 build under wine64" tests/e2e/run.sh build/win64
