@@ -4,7 +4,7 @@
 #
 #   scripts/install-deps.sh [--test-command]    with --test-command also what only the test
 #                                               command uses: the desktops the Linux program is
-#                                               tried under, and lintian
+#                                               tried under, lintian and the Orca screen reader
 set -euo pipefail
 
 packages=(
@@ -24,6 +24,7 @@ if [[ ${1:-} == --test-command ]]; then
   packages+=(
     lintian
     xfwm4 mutter kwin-x11 kwin-style-breeze kwin-wayland weston libglib2.0-bin
+    orca
   )
 fi
 
@@ -37,4 +38,6 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Waits for another apt-get that holds the lock, rather than failing at once.
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -o DPkg::Lock::Timeout=600 -y -qq \
+  --no-install-recommends "${missing[@]}"

@@ -6,7 +6,7 @@
 # under wine64, i686 under wine32 emulated by qemu-i386), the checks of the executables'
 # resources, hardening and DLL loading, the unit tests under sanitizers and valgrind, the fuzz
 # targets for a short while, and soaks of both builds; and both programs' accessibility, through
-# AT-SPI and MSAA.
+# AT-SPI and MSAA, and the Linux program as the Orca screen reader speaks it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +48,7 @@ step "Linux desktop program" tests/linux/run.sh build/native
 step "Linux program on Wayland" tests/wayland/run.sh build/native
 step "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
 step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
+step "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end and accessibility (MSAA), x86_64 build under wine64" \

@@ -26,6 +26,7 @@ object Form1: TForm1
     Proportional = True
     Stretch = True
     Picture.Data = file('art/title.png')
+    AccessibleName = 'Fennrake III title screen'
     OnClick = Image7Click
   end
   object SpeedButton1: TSpeedButton

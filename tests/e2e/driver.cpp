@@ -1009,10 +1009,11 @@ void CheckUnreadableMarkerCancel(Suite& suite, App& app) {
 
 // ---- accessibility: the client object a screen reader asks for (MSAA) ----
 
-constexpr long kPictureItem = 1, kButtonItem = 2;  // child ids, in painting order
+constexpr long kButtonItem = 1, kPictureItem = 2;  // child ids, topmost first
 // The picture control, as far as it is seen: clipped to the client.
 constexpr Box kPictureControl{0, 0, kClientWidth, window_geometry::kImageControlHeight};
 const wchar_t kCaption[] = L"Fatal! Wrong OS Version Detected!";
+const wchar_t kPictureName[] = L"Fennrake III title screen";
 
 RECT ScreenRect(HWND hwnd, const Box& box) {
   POINT origin{0, 0};
@@ -1039,6 +1040,9 @@ void CheckAccessibleClient(Suite&, App& app) {
   Expect(name == std::wstring(kTitle), "the client is named " + Narrow(name.value_or(L"(none)")));
   RECT want = ScreenRect(app.window(), kClient), got = client.Location(CHILDID_SELF);
   Expect(EqualRect(&got, &want), "the client lies at " + RectText(got) + ", not " + RectText(want));
+  std::optional<std::wstring> description = client.Description(CHILDID_SELF);
+  Expect(description == std::wstring(kCaption),
+         "the client's description is " + Narrow(description.value_or(L"(none)")));
   // Simple elements, not objects of their own: child ids 1 and 2.
   std::vector<VARIANT> children = client.Children();
   std::string ids;
@@ -1064,7 +1068,8 @@ void CheckAccessibleItems(Suite&, App& app) {
     Box box;
     const wchar_t* action;  // null: none
   } wants[] = {
-      {kPictureItem, "the picture", ROLE_SYSTEM_GRAPHIC, std::nullopt, kPictureControl, nullptr},
+      {kPictureItem, "the picture", ROLE_SYSTEM_GRAPHIC, std::wstring(kPictureName),
+       kPictureControl, nullptr},
       {kButtonItem, "the button", ROLE_SYSTEM_PUSHBUTTON, std::wstring(kCaption), kButton,
        L"Press"},
   };
@@ -1074,6 +1079,8 @@ void CheckAccessibleItems(Suite&, App& app) {
     Expect(role == w.role, what + "'s role is " + std::to_string(role));
     std::optional<std::wstring> name = client.Name(w.child);
     Expect(name == w.name, what + " is named " + (name ? "\"" + Narrow(*name) + "\"" : "(none)"));
+    std::optional<std::wstring> description = client.Description(w.child);
+    Expect(!description, what + " has a description \"" + Narrow(description.value_or(L"")) + "\"");
     RECT want = ScreenRect(app.window(), w.box), got = client.Location(w.child);
     Expect(EqualRect(&got, &want), what + " lies at " + RectText(got) + ", not " + RectText(want));
     LONG state = client.State(w.child);
@@ -1101,9 +1108,6 @@ void CheckAccessibleHitTest(Suite&, App& app) {
     POINT screen;
     std::optional<long> want;
   } spots[] = {
-      {"the button's centre", screen(kButtonCentre), kButtonItem},
-      {"the button's top-left pixel", screen({kButton.left, kButton.top}), kButtonItem},
-      {"the picture", screen(kOnPicture), kPictureItem},
       {"the right strip, inside the picture control", screen({589, 200}), kPictureItem},
       {"the bottom strip", screen({300, 515}), CHILDID_SELF},
       {"the desktop beside the window", ParkingPoint(hwnd), std::nullopt},
@@ -1113,6 +1117,85 @@ void CheckAccessibleHitTest(Suite&, App& app) {
     Expect(hit == s.want, std::string("at ") + s.what + " lies " +
                               (hit ? "child " + std::to_string(*hit) : "nothing"));
   }
+  // The button's every edge pixel and the ring just outside it, where one pixel too many or too
+  // few shows, its inside and the picture on a grid; what lies there has the name a reader speaks.
+  auto expect_at = [&](int x, int y) {
+    long want = kButton.Contains(x, y) ? kButtonItem : kPictureItem;
+    std::optional<long> hit = client.HitTest(screen({x, y}));
+    Expect(hit == want, "at " + std::to_string(x) + "," + std::to_string(y) + " lies " +
+                            (hit ? "child " + std::to_string(*hit) : "nothing") + ", not child " +
+                            std::to_string(want));
+  };
+  const Box& b = kButton;
+  for (int x = b.left - 1; x <= b.right; ++x)
+    for (int y : {b.top - 1, b.top, b.bottom - 1, b.bottom}) expect_at(x, y);
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x : {b.left - 1, b.left, b.right - 1, b.right}) expect_at(x, y);
+  for (int y = b.top + 4; y < b.bottom; y += 8)
+    for (int x = b.left + 4; x < b.right; x += 8) expect_at(x, y);
+  for (int y = 0; y < kPictureControl.bottom; y += 32)
+    for (int x = 0; x < kPictureControl.right; x += 32) expect_at(x, y);
+  std::optional<std::wstring> name = client.Name(*client.HitTest(screen(kOnPicture)));
+  Expect(name == std::wstring(kPictureName),
+         "the picture found by the hit test is named " + Narrow(name.value_or(L"(none)")));
+}
+
+// A window of the driver's own, up in the top-left corner while it lives.
+class OtherWindow {
+ public:
+  OtherWindow()
+      : hwnd_(CreateWindowExW(0, L"STATIC", L"e2e: another window", WS_POPUP | WS_VISIBLE, 0, 0,
+                              120, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
+    if (!hwnd_) throw Failure("CreateWindowExW of another window failed: " + LastErrorText());
+  }
+  ~OtherWindow() { DestroyWindow(hwnd_); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+// An alert of the window comes, and what a reader finds in the object it names is the client,
+// titled as the window, focused, in the alert state, with the message as its description.
+void ExpectAlert(WinEventWatch& alerts, HWND hwnd, const std::string& when) {
+  Expect(alerts.WaitFor(OBJID_CLIENT, CHILDID_SELF, 3000, hwnd),
+         "no EVENT_SYSTEM_ALERT for the client " + when + "; its events:" + alerts.SeenFor(hwnd));
+  long child = -1;
+  ClientObject client = ClientObject::FromEvent(hwnd, OBJID_CLIENT, CHILDID_SELF, &child);
+  LONG role = client.Role(child);
+  Expect(child == CHILDID_SELF && role == ROLE_SYSTEM_CLIENT,
+         "the alert " + when + " names child " + std::to_string(child) + " of role " +
+             std::to_string(role) + ", not the client");
+  std::optional<std::wstring> name = client.Name(child);
+  Expect(name == std::wstring(kTitle),
+         "the alerting client " + when + " is named " + Narrow(name.value_or(L"(none)")));
+  LONG state = client.State(child);
+  const LONG want = STATE_SYSTEM_FOCUSED | STATE_SYSTEM_ALERT_HIGH;
+  Expect((state & want) == want, "the alerting client's state " + when + " is " +
+                                     StateText(state) + ", not focused and alert (high)");
+  std::optional<std::wstring> description = client.Description(child);
+  Expect(description == std::wstring(kCaption),
+         "the alerting client's description " + when + " is " +
+             Narrow(description.value_or(L"(none)")));
+}
+
+// As the window opens its client takes the focus and raises EVENT_SYSTEM_ALERT.
+void CheckAccessibleMessageOnOpening(Suite&, App& app) {
+  WinEventWatch alerts(app.pid(), EVENT_SYSTEM_ALERT);
+  app.WaitForWindow(kTitle, kWindowTimeoutMs);
+  ExpectAlert(alerts, app.window(), "as the window opened");
+}
+
+// And again each time it comes back to the front, from behind a window of the driver's own.
+void CheckAccessibleMessageAtFront(Suite&, App& app) {
+  HWND hwnd = app.window();
+  OtherWindow other;
+  BringToFront(other.hwnd());
+  WinEventWatch alerts(app.pid(), EVENT_SYSTEM_ALERT);
+  BringToFront(hwnd);
+  ExpectAlert(alerts, hwnd, "as the window came to the front");
 }
 
 // The button's state follows the mouse, and each change raises EVENT_OBJECT_STATECHANGE.
@@ -1453,6 +1536,8 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
       {"accessibility-hit-test", shared, {}, CheckAccessibleHitTest},
       {"accessibility-states", shared, {}, CheckAccessibleStates},
       {"accessibility-default-action", shared, {}, CheckAccessibleDefaultAction},
+      {"accessibility-message-at-front", shared, {}, CheckAccessibleMessageAtFront},
+      {"accessibility-message-on-opening", started, {}, CheckAccessibleMessageOnOpening},
       {"close-box", own, {}, CloseWithCloseBox},
       {"close-alt-f4", own, {}, CloseWithAltF4},
       {"close-sc-close", own, {}, CloseWithSysCommand},

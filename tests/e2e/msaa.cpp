@@ -43,6 +43,19 @@ ClientObject::ClientObject(HWND hwnd) {
     throw Failure("AccessibleObjectFromWindow(OBJID_CLIENT) failed: " + HresultText(hr));
 }
 
+ClientObject ClientObject::FromEvent(HWND hwnd, LONG object, LONG child, long* child_id) {
+  ClientObject found;
+  VARIANT id;
+  VariantInit(&id);
+  HRESULT hr = AccessibleObjectFromEvent(hwnd, DWORD(object), DWORD(child), &found.object_, &id);
+  if (FAILED(hr) || !found.object_)
+    throw Failure("AccessibleObjectFromEvent failed: " + HresultText(hr));
+  if (id.vt != VT_I4) throw Failure("AccessibleObjectFromEvent gave a child of type " +
+                                    std::to_string(id.vt));
+  *child_id = id.lVal;
+  return found;
+}
+
 ClientObject::~ClientObject() {
   if (object_) object_->Release();
 }
@@ -90,6 +103,17 @@ std::optional<std::wstring> ClientObject::Name(long child) {
   return text;
 }
 
+std::optional<std::wstring> ClientObject::Description(long child) {
+  BSTR text = nullptr;
+  HRESULT hr = object_->get_accDescription(ChildId(child), &text);
+  if (hr == DISP_E_MEMBERNOTFOUND) return std::nullopt;
+  Check(hr, "get_accDescription", child);
+  if (hr == S_FALSE || !text) return std::nullopt;
+  std::wstring description(text, SysStringLen(text));
+  SysFreeString(text);
+  return description;
+}
+
 RECT ClientObject::Location(long child) {
   long left = 0, top = 0, width = 0, height = 0;
   Check(object_->accLocation(&left, &top, &width, &height, ChildId(child)), "accLocation", child);
@@ -134,22 +158,29 @@ WinEventWatch::~WinEventWatch() {
   g_watch = nullptr;
 }
 
-void CALLBACK WinEventWatch::Hook(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG child, DWORD,
+void CALLBACK WinEventWatch::Hook(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD,
                                   DWORD) {
-  if (g_watch) g_watch->seen_.push_back({object, child});
+  if (g_watch) g_watch->seen_.push_back({hwnd, object, child});
 }
 
-bool WinEventWatch::WaitFor(LONG object, LONG child, DWORD timeout_ms) {
+bool WinEventWatch::WaitFor(LONG object, LONG child, DWORD timeout_ms, HWND hwnd) {
   for (DWORD start = GetTickCount();;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     for (const Seen& s : seen_)
-      if (s.object == object && s.child == child) return true;
+      if (s.object == object && s.child == child && (!hwnd || s.hwnd == hwnd)) return true;
     if (GetTickCount() - start >= timeout_ms) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
 }
 
 void WinEventWatch::Clear() { seen_.clear(); }
+
+std::string WinEventWatch::SeenFor(HWND hwnd) const {
+  std::string text;
+  for (const Seen& s : seen_)
+    if (s.hwnd == hwnd) text += " " + std::to_string(s.object) + "/" + std::to_string(s.child);
+  return text.empty() ? " none" : text;
+}
 
 }  // namespace e2e

@@ -17,6 +17,10 @@ namespace e2e {
 class ClientObject {
  public:
   explicit ClientObject(HWND hwnd);
+  // The object and child a WinEvent names (AccessibleObjectFromEvent), as a screen reader gets
+  // it when the event comes; calls then name children of that object.
+  static ClientObject FromEvent(HWND hwnd, LONG object, LONG child, long* child_id);
+  ClientObject(ClientObject&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
   ~ClientObject();
   ClientObject(const ClientObject&) = delete;
   ClientObject& operator=(const ClientObject&) = delete;
@@ -26,6 +30,8 @@ class ClientObject {
   LONG Role(long child);
   LONG State(long child);
   std::optional<std::wstring> Name(long child);           // nullopt: none (S_FALSE)
+  // nullopt: none (S_FALSE, or DISP_E_MEMBERNOTFOUND: the object has no such property)
+  std::optional<std::wstring> Description(long child);
   RECT Location(long child);                               // screen pixels
   HRESULT DefaultAction(long child, std::wstring* action);  // the call's own result
   HRESULT DoDefaultAction(long child);
@@ -33,13 +39,14 @@ class ClientObject {
   std::optional<long> HitTest(POINT screen);
 
  private:
+  ClientObject() = default;
   IAccessible* object_ = nullptr;
 };
 
 std::string HresultText(HRESULT hr);  // "0x80004005"
 
 // WinEvents of one kind from one process, out of context, from construction on. They arrive
-// through this thread's message queue: Pump lets them in.
+// through this thread's message queue: WaitFor lets them in.
 class WinEventWatch {
  public:
   WinEventWatch(DWORD pid, DWORD event);
@@ -47,14 +54,19 @@ class WinEventWatch {
   WinEventWatch(const WinEventWatch&) = delete;
   WinEventWatch& operator=(const WinEventWatch&) = delete;
 
-  // Pumps messages until an event for (object, child) is in or timeout_ms passes.
-  bool WaitFor(LONG object, LONG child, DWORD timeout_ms);
+  // Pumps messages until an event for (object, child) is in or timeout_ms passes; with a window
+  // given, only an event of that window counts.
+  bool WaitFor(LONG object, LONG child, DWORD timeout_ms, HWND hwnd = nullptr);
   void Clear();
+  // The objects named by what came for hwnd so far, "object/child" each: for failure messages.
+  std::string SeenFor(HWND hwnd) const;
 
  private:
-  static void CALLBACK Hook(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG child, DWORD, DWORD);
+  static void CALLBACK Hook(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD,
+                            DWORD);
   HWINEVENTHOOK hook_ = nullptr;
   struct Seen {
+    HWND hwnd;
     LONG object, child;
   };
   std::vector<Seen> seen_;

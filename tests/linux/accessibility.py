@@ -22,6 +22,7 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TITLE = "Fennrake III"
 CAPTION = "Fatal! Wrong OS Version Detected!"
+PICTURE_NAME = "Fennrake III title screen"
 BUTTON = (96, 296, 400, 56)  # x, y, width, height in the client, which is the window
 PICTURE = (0, 0, 594, 512)  # the picture control, as far as the client shows it
 
@@ -108,6 +109,9 @@ def main():
                  len(frames) == 1 and frames[0].get_name() == TITLE,
                  f"frames: {[f.get_name() for f in frames]}"):
         return
+    check("the frame's description is the message, which Orca speaks with the frame",
+          frames[0].get_description() == CAPTION,
+          f"description {frames[0].get_description()!r}")
     areas = children(frames[0])
     client = areas[0] if len(areas) == 1 else None
     if not check("the frame holds the client, a drawing area",
@@ -116,14 +120,17 @@ def main():
         return
     items = children(client)
     roles = [c.get_role() for c in items]
-    if not check("the client's children: an image, then a push button",
-                 roles == [Atspi.Role.IMAGE, Atspi.Role.PUSH_BUTTON],
-                 f"roles {[c.get_role_name() for c in items]}"):
+    if not check("the client's children, topmost first: a push button, then an image",
+                 roles == [Atspi.Role.PUSH_BUTTON, Atspi.Role.IMAGE]
+                 and [c.get_index_in_parent() for c in items] == [0, 1],
+                 f"roles {[c.get_role_name() for c in items]}, "
+                 f"indexes {[c.get_index_in_parent() for c in items]}"):
         return
-    image, button = items
+    button, image = items
 
-    check("the image has no name and no action, and lies at 0,0 594x512 in the window",
-          image.get_name() == "" and actions(image) == []
+    check(f'the image is named "{PICTURE_NAME}", has no action, and lies at 0,0 594x512 in the '
+          "window",
+          image.get_name() == PICTURE_NAME and actions(image) == []
           and extents(image, Atspi.CoordType.WINDOW) == PICTURE,
           f"name {image.get_name()!r}, actions {actions(image)}, "
           f"extents {extents(image, Atspi.CoordType.WINDOW)}")
@@ -151,6 +158,15 @@ def main():
           hit is not None and hit.get_role() == Atspi.Role.PUSH_BUTTON
           and on_picture is not None and on_picture.get_role() == Atspi.Role.IMAGE,
           f"{hit and hit.get_role_name()} and {on_picture and on_picture.get_role_name()}")
+    # A reader that asks each child whether it holds the point finds the same.
+    holds = {(name, point): acc.contains(point[0], point[1], Atspi.CoordType.WINDOW)
+             for name, acc in (("button", button), ("image", image))
+             for point in (centre, (BUTTON[0], BUTTON[1]), (40, 40))}
+    check("the image holds no point the button lies over; each holds its own",
+          holds == {("button", centre): True, ("button", BUTTON[:2]): True,
+                    ("button", (40, 40)): False, ("image", centre): False,
+                    ("image", BUTTON[:2]): False, ("image", (40, 40)): True},
+          f"{holds}")
 
     # Held down with the mouse, the button is armed, and an event says so; released, not.
     armed_events = []

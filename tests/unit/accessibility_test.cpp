@@ -53,18 +53,21 @@ TEST(Accessibility, TheMainWindowShowsThePictureAndTheButtonAndTheActionsChangeN
   ASSERT_EQ(window.accessible.size(), 1u);  // handed over once, when the window was made
   // The picture control reaches past the client (704 wide); only what is seen is reported.
   const std::vector<AccessibleItem> expected = {
-      Item(AccessibleRole::kImage, "", {0, 0, kClientWidth, kPictureHeight}, ButtonLook::kNormal,
-           false),
+      Item(AccessibleRole::kImage, "Fennrake III title screen",
+           {0, 0, kClientWidth, kPictureHeight}, ButtonLook::kNormal, false),
       Item(AccessibleRole::kPushButton, "Fatal! Wrong OS Version Detected!",
            {kButtonLeft, kButtonTop, kButtonRight, kButtonBottom}, ButtonLook::kNormal, true),
   };
   EXPECT_EQ(window.accessible.back(), expected) << Describe(window.accessible.back());
+  // What a reader speaks with the window: its one message.
+  EXPECT_EQ(window.descriptions, std::vector<std::string>{"Fatal! Wrong OS Version Detected!"});
 
   gfx::Bitmap before = hl::PaintWindow(hl::LastWindow());
   for (std::size_t item : {0u, 1u, 2u, 1u}) window.events->AccessibleAction(item);
   EXPECT_EQ(hl::PaintWindow(hl::LastWindow()).rgba, before.rgba);
   EXPECT_TRUE(window.invalidated.empty());
   EXPECT_EQ(window.accessible.size(), 1u);
+  EXPECT_EQ(window.descriptions.size(), 1u);
   EXPECT_TRUE(hl::MessageBoxes().empty());
 }
 
@@ -150,6 +153,7 @@ TEST_F(AccessibilityTest, TheButtonsStateFollowsItsLookAndEachChangeIsHandedOver
     ASSERT_EQ(Items().size(), 2u) << s.what;
     EXPECT_EQ(Items()[1].look, s.look) << s.what;
     EXPECT_EQ(Items()[0].look, ButtonLook::kNormal) << s.what;  // a picture has no looks
+    EXPECT_EQ(Window().descriptions.size(), 1u) << s.what;      // what it says stays
   }
 }
 
@@ -159,23 +163,24 @@ TEST(Accessibility, TheListHoldsWhatIsSeenInPaintingOrderAndActionsFollowIt) {
     std::function<void(Scene&)> setup;
     std::vector<AccessibleItem> items;
     std::size_t button_item;  // where the button's action is
+    std::string description;  // the text the window shows
   } cases[] = {
       {"both",
        [](Scene&) {},
        {Item(AccessibleRole::kImage, "", {0, 0, 300, 120}, ButtonLook::kNormal, false),
         Item(AccessibleRole::kPushButton, "Go", {100, 50, 200, 90}, ButtonLook::kNormal, true)},
-       1},
+       1, "Go"},
       {"the picture hidden",
        [](Scene& t) { t.picture->Visible = false; },
        {Item(AccessibleRole::kPushButton, "Go", {100, 50, 200, 90}, ButtonLook::kNormal, true)},
-       0},
+       0, "Go"},
       {"the picture beyond the client, the button across its edge",
        [](Scene& t) {
          t.picture->Left = 300;
          t.button->Left = 250;
        },
        {Item(AccessibleRole::kPushButton, "Go", {250, 50, 300, 90}, ButtonLook::kNormal, true)},
-       0},
+       0, "Go"},
       {"the button first, the picture over it",
        [](Scene& t) {
          t.button->SetParent(nullptr);
@@ -185,13 +190,29 @@ TEST(Accessibility, TheListHoldsWhatIsSeenInPaintingOrderAndActionsFollowIt) {
        },
        {Item(AccessibleRole::kPushButton, "Go", {100, 50, 200, 90}, ButtonLook::kNormal, true),
         Item(AccessibleRole::kImage, "", {0, 0, 300, 120}, ButtonLook::kNormal, false)},
-       0},
+       0, "Go"},
+      {"named for assistive technology: the name, not the caption, but the window says that",
+       [](Scene& t) {
+         t.picture->AccessibleName = "Title";
+         t.button->AccessibleName = "Go on";
+       },
+       {Item(AccessibleRole::kImage, "Title", {0, 0, 300, 120}, ButtonLook::kNormal, false),
+        Item(AccessibleRole::kPushButton, "Go on", {100, 50, 200, 90}, ButtonLook::kNormal,
+             true)},
+       1, "Go"},
+      {"a second button: a line each, in painting order",
+       [](Scene& t) { t.Add<TSpeedButton>({0, 150, 50, 170})->Caption = "Stop"; },
+       {Item(AccessibleRole::kImage, "", {0, 0, 300, 120}, ButtonLook::kNormal, false),
+        Item(AccessibleRole::kPushButton, "Go", {100, 50, 200, 90}, ButtonLook::kNormal, true),
+        Item(AccessibleRole::kPushButton, "Stop", {0, 150, 50, 170}, ButtonLook::kNormal, true)},
+       1, "Go\nStop"},
   };
   for (const Case& c : cases) {
     Scene scene;
     c.setup(scene);
     scene.form.Show();
     EXPECT_EQ(scene.Items(), c.items) << c.what << ":" << Describe(scene.Items());
+    EXPECT_EQ(scene.Window().descriptions, std::vector<std::string>{c.description}) << c.what;
     scene.Window().events->AccessibleAction(c.button_item);
     EXPECT_EQ(scene.form.clicked, 1) << c.what;
     EXPECT_EQ(scene.form.last_sender, scene.button) << c.what;
@@ -212,6 +233,9 @@ TEST_F(AccessibilityTest, ControlsAddedOrRemovedOnceTheWindowIsThereAreHandedOve
   ASSERT_EQ(Items().size(), 2u);
   EXPECT_EQ(Items()[1].role, AccessibleRole::kImage);
   EXPECT_EQ(Items()[1].bounds, (gfx::Rect{10, 10, 20, 20}));
+  // With the button gone the window says nothing any more, and is told so once.
+  delete button;
+  EXPECT_EQ(Window().descriptions, (std::vector<std::string>{"Go", ""}));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The portable pieces every widget set is built on: the pointer filter, the exception relay,
-// the changed-area tracker, the bitmap check and the start of window creation.
+// the changed-area tracker, the accessible items' changes and hit test, the bitmap check and the
+// start of window creation.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "toolkit/base/error.h"
+#include "toolkit/widgetset/accessible_items.h"
 #include "toolkit/widgetset/exception_relay.h"
 #include "toolkit/widgetset/window_core.h"
 
@@ -126,6 +129,87 @@ TEST(ChangedArea, GathersChangesAndHandsOutWhatLiesInBounds) {
     for (const Rect& r : c.added) area.Add(r);
     EXPECT_EQ(area.Take(c.bounds), c.taken) << c.name;
     EXPECT_EQ(area.Take(c.bounds), Rect{}) << c.name << ": taken twice";
+  }
+}
+
+// A picture with a button over it, as a form hands them over.
+ws::AccessibleItem Picture(Rect bounds = {0, 0, 300, 120}) {
+  ws::AccessibleItem item;
+  item.role = ws::AccessibleRole::kImage;
+  item.name = "Title";
+  item.bounds = bounds;
+  return item;
+}
+
+ws::AccessibleItem Button(ws::ButtonLook look = ws::ButtonLook::kNormal, std::string name = "Go",
+                          Rect bounds = {100, 50, 200, 90}) {
+  ws::AccessibleItem item;
+  item.role = ws::AccessibleRole::kPushButton;
+  item.name = std::move(name);
+  item.bounds = bounds;
+  item.look = look;
+  item.has_action = true;
+  return item;
+}
+
+TEST(AccessibleItems, ComparingTellsANewSetOrWhatChangedInEachItem) {
+  using Items = std::vector<ws::AccessibleItem>;
+  using Change = ws::AccessibleItemChanges::Change;
+  const Items scene = {Picture(), Button()};
+  struct Case {
+    const char* name;
+    Items before, after;
+    bool new_set;
+    std::vector<Change> changed;
+  } cases[] = {
+      {"the same list: nothing", scene, scene, false, {}},
+      {"nothing before and after", {}, {}, false, {}},
+      {"the button hot: its look", scene, {Picture(), Button(ws::ButtonLook::kHot)}, false,
+       {{1, true, false, false}}},
+      {"the button renamed and moved at once", scene,
+       {Picture(), Button(ws::ButtonLook::kNormal, "Stop", {110, 50, 210, 90})}, false,
+       {{1, false, true, true}}},
+      {"both changed, in order", scene,
+       {Picture({0, 0, 300, 100}), Button(ws::ButtonLook::kPressed)}, false,
+       {{0, false, false, true}, {1, true, false, false}}},
+      {"the first list", {}, scene, true, {}},
+      {"an item more", scene, {Picture(), Button(), Button()}, true, {}},
+      {"an item fewer", scene, {Button()}, true, {}},
+      {"as many, but another kind at a place", scene, {Button(), Picture()}, true, {}},
+  };
+  for (const Case& c : cases) {
+    ws::AccessibleItemChanges changes = ws::CompareAccessibleItems(c.before, c.after);
+    EXPECT_EQ(changes.new_set, c.new_set) << c.name;
+    EXPECT_EQ(changes.changed, c.changed) << c.name;
+  }
+}
+
+TEST(AccessibleItems, AtAPointTheItemOnTopIsFoundAndReadersGetItFirst) {
+  using Items = std::vector<ws::AccessibleItem>;
+  const Items scene = {Picture(), Button()};
+  struct Case {
+    const char* name;
+    Items items;
+    int x, y;
+    std::optional<std::size_t> found;
+  } cases[] = {
+      {"the button's centre, over the picture", scene, 150, 70, 1},
+      {"the button's top-left pixel", scene, 100, 50, 1},
+      {"just past the button's bottom-right pixel", scene, 200, 90, 0},
+      {"left of the button", scene, 99, 70, 0},
+      {"the picture alone", scene, 10, 10, 0},
+      {"right of everything", scene, 300, 10, std::nullopt},
+      {"above everything", scene, 10, -1, std::nullopt},
+      {"no items", {}, 10, 10, std::nullopt},
+      {"the picture painted over the button: the picture", {Button(), Picture()}, 150, 70, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ws::TopmostItemAt(c.items, c.x, c.y), c.found) << c.name;
+
+  // The last painted comes first among the children, and back again.
+  for (std::size_t count : {1u, 2u, 5u}) {
+    EXPECT_EQ(ws::TopmostFirst(count - 1, count), 0u) << count;
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(ws::TopmostFirst(ws::TopmostFirst(i, count), count), i) << i << " of " << count;
   }
 }
 

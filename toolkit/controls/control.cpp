@@ -51,6 +51,7 @@ constexpr TPropInfo kControlProperties[] = {
     Prop<&TControl::Height>("Height"),
     Prop<&TControl::Visible>("Visible"),
     Prop<&TControl::OnClick>("OnClick"),
+    Prop<&TControl::AccessibleName>("AccessibleName"),
 };
 
 }  // namespace

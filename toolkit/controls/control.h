@@ -1,6 +1,8 @@
 // Controls: components with bounds on a parent. Ours are all graphic: no native window.
 #pragma once
 
+#include <string>
+
 #include "toolkit/components/class_registry.h"
 #include "toolkit/components/component.h"
 #include "toolkit/widgetset/widgetset.h"
@@ -36,6 +38,9 @@ class TControl : public TComponent {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
   TNotifyEvent OnClick;
+  // What assistive technology calls the control where its own text does not say it (a short
+  // description of a picture); empty: its text, if it shows any.
+  std::string AccessibleName;
 
   gfx::Rect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
   void Invalidate();
@@ -55,6 +60,8 @@ class TControl : public TComponent {
   // How assistive technology sees the control: what it is, says and shows, where (in the
   // parent's client pixels) and in which state.
   virtual ws::AccessibleItem Accessible() const = 0;
+  // The text the control shows, as a sighted user reads it (none for a picture).
+  virtual std::string ShownText() const { return {}; }
   // The default action of a control that offers one: what a click does.
   virtual void DoDefaultAction() { Click(); }
 

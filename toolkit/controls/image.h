@@ -15,6 +15,6 @@ class TImage : public TGraphicControl {
   // Where the picture goes, in the form's client pixels.
   gfx::Rect DestRect() const;
   void Paint(ws::Canvas& canvas) override;
-  // An image with no text of its own and no action: a picture is not operated.
+  // An image named by its AccessibleName, with no action: a picture is not operated.
   ws::AccessibleItem Accessible() const override;
 };

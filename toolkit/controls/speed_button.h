@@ -27,8 +27,10 @@ class TSpeedButton : public TGraphicControl {
 
   ws::ButtonLook Look() const;
   void Paint(ws::Canvas& canvas) override;
-  // A push button named by its caption, in its look; its default action is a click.
+  // A push button named by its caption (or its AccessibleName), in its look; its default
+  // action is a click.
   ws::AccessibleItem Accessible() const override;
+  std::string ShownText() const override { return Caption; }
 
   void MouseEnter() override;
   void MouseLeave() override;

@@ -98,6 +98,7 @@ void TForm::PublishAccessible() {
   if (!window_) return;
   gfx::Rect client{0, 0, ClientWidth, ClientHeight};
   std::vector<ws::AccessibleItem> items;
+  std::string description;
   for (TControl* c : controls_) {
     if (!c->Visible) continue;
     ws::AccessibleItem item = c->Accessible();
@@ -105,8 +106,14 @@ void TForm::PublishAccessible() {
     if (item.bounds.Empty()) continue;
     items.push_back(std::move(item));
     accessible_.push_back(c);
+    std::string text = c->ShownText();
+    if (!text.empty()) description += (description.empty() ? "" : "\n") + text;
   }
   ws::SetAccessibleItems(window_, std::move(items));
+  if (description != accessible_description_) {
+    accessible_description_ = description;
+    ws::SetAccessibleDescription(window_, description);
+  }
 }
 
 void TForm::AccessibleAction(std::size_t item) {

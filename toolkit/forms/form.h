@@ -98,13 +98,15 @@ class TForm : public TComponent, public TControlParent, private ws::WindowEvents
  private:
   TControl* ControlAt(int x, int y) const;
   void SetHover(TControl* c);
-  // Hands the visible controls' descriptions to the window, clipped to the client.
+  // Hands the visible controls' descriptions to the window, clipped to the client, and what
+  // the window says: the text those controls show, a line each.
   void PublishAccessible();
 
   std::vector<TControl*> controls_;
   TControl* captured_ = nullptr;  // received MouseDown; gets all input until MouseUp
   TControl* hover_ = nullptr;
   std::vector<TControl*> accessible_;  // the controls of the list last handed over, in its order
+  std::string accessible_description_;  // as last handed over
   bool button_held_ = false;  // between MouseDown and MouseUp, on a control or not
   ws::Window* window_ = nullptr;
   TNotifyEvent close_handler_;

@@ -5,6 +5,7 @@
 //   - CreateWindow, ShowWindow, Invalidate, DestroyWindow, SetAppTitle
 //   - ShowMessageBox                              a modal box, returns the button
 //   - SetAccessibleItems                          the client's controls, for assistive technology
+//   - SetAccessibleDescription                    what the window says, for the same
 //   - LoadAppIcon                                 the executable's icon group, if any
 //   - FileExists, ReadWholeFile                   the file system, as the platform names files
 //   - Canvas                                      drawing in client pixels
@@ -118,6 +119,10 @@ void DestroyWindow(Window* w);
 // The window's items, in painting order (the last lies on top). The toolkit hands over the
 // whole list again whenever an item changes; the widget set tells the system what changed.
 void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items);
+// What the window says as a whole (UTF-8; empty: nothing), for a screen reader to speak with
+// the window when it comes to the front: no item ever takes the focus, so a reader that
+// speaks the window and its focus would not reach the items' text otherwise.
+void SetAccessibleDescription(Window* w, const std::string& text);
 
 void RunLoop();   // until QuitLoop
 void QuitLoop();

@@ -2,13 +2,18 @@
 //
 // The client is a drawing area of a type of our own, so that its accessible object can report
 // children: one ATK object per item, with the item's role and name, its extents (AtkComponent)
-// and its default action as "click" (AtkAction). An action runs from the main loop, like a
-// click, once the caller (assistive technology, over AT-SPI) has its answer.
+// and its default action as "click" (AtkAction). The children come topmost first, and an item
+// holds a point only where no other lies over it, so that a reader finds the item on top
+// however it searches. An action runs from the main loop, like a click, once the caller
+// (assistive technology, over AT-SPI) has its answer. What the window says is the frame's
+// description, which Orca speaks with the frame when the window becomes active.
 #include <gtk/gtk-a11y.h>
 
-#include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "toolkit/widgetset/accessible_items.h"
 #include "toolkit/widgetset/gtk3/gtk3_state.h"
 
 namespace ws {
@@ -39,7 +44,9 @@ AtkObject* ItemParent(AtkObject* object) {
 }
 
 gint ItemIndexInParent(AtkObject* object) {
-  return Item(object)->window ? gint(Item(object)->index) : -1;
+  const ItemAccessible* item = Item(object);
+  std::size_t count = item->window ? item->window->accessible_children.size() : 0;
+  return item->index < count ? gint(TopmostFirst(item->index, count)) : -1;
 }
 
 // Enabled, and showing while the client is; armed while pressed; never focusable.
@@ -59,28 +66,40 @@ AtkStateSet* ItemRefStateSet(AtkObject* object) {
   return states;
 }
 
-// Window coordinates are the toplevel's, as GTK's own widgets report them.
-void ItemGetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-                    AtkCoordType coords) {
-  *x = *y = *width = *height = 0;
-  const AccessibleItem* item = ItemOf(component);
-  if (!item) return;
-  *x = item->bounds.left;
-  *y = item->bounds.top;
-  *width = item->bounds.Width();
-  *height = item->bounds.Height();
-  GdkWindow* area = gtk_widget_get_window(Item(component)->window->area);
+// Where the client's top-left pixel lies in an item's coordinates: its parent is the client;
+// window coordinates are the toplevel's, as GTK's own widgets report them.
+void ClientOrigin(const Window& w, AtkCoordType coords, int* x, int* y) {
+  *x = *y = 0;
+  GdkWindow* area = gtk_widget_get_window(w.area);
   if (coords == ATK_XY_PARENT || !area) return;
-  int area_x = 0, area_y = 0;
-  gdk_window_get_origin(area, &area_x, &area_y);
-  *x += area_x;
-  *y += area_y;
+  gdk_window_get_origin(area, x, y);
   if (coords == ATK_XY_WINDOW) {
     int toplevel_x = 0, toplevel_y = 0;
     gdk_window_get_origin(gdk_window_get_toplevel(area), &toplevel_x, &toplevel_y);
     *x -= toplevel_x;
     *y -= toplevel_y;
   }
+}
+
+void ItemGetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+                    AtkCoordType coords) {
+  *x = *y = *width = *height = 0;
+  const AccessibleItem* item = ItemOf(component);
+  if (!item) return;
+  ClientOrigin(*Item(component)->window, coords, x, y);
+  *x += item->bounds.left;
+  *y += item->bounds.top;
+  *width = item->bounds.Width();
+  *height = item->bounds.Height();
+}
+
+// Only where the item is the one on top.
+gboolean ItemContains(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
+  const ItemAccessible* item = Item(component);
+  if (!ItemOf(component)) return FALSE;
+  int origin_x = 0, origin_y = 0;
+  ClientOrigin(*item->window, coords, &origin_x, &origin_y);
+  return TopmostItemAt(item->window->accessible_items, x - origin_x, y - origin_y) == item->index;
 }
 
 AtkLayer ItemGetLayer(AtkComponent*) { return ATK_LAYER_WIDGET; }
@@ -123,6 +142,7 @@ GType ItemAccessibleType() {
     auto component_init = [](gpointer iface, gpointer) {
       auto* component = static_cast<AtkComponentIface*>(iface);
       component->get_extents = ItemGetExtents;
+      component->contains = ItemContains;
       component->get_layer = ItemGetLayer;
     };
     const GInterfaceInfo component{component_init, nullptr, nullptr};
@@ -177,20 +197,18 @@ gint AreaNChildren(AtkObject* object) {
 AtkObject* AreaRefChild(AtkObject* object, gint i) {
   Window* w = WindowOfAccessible(object);
   if (!w || i < 0 || std::size_t(i) >= w->accessible_children.size()) return nullptr;
-  return ATK_OBJECT(g_object_ref(w->accessible_children[std::size_t(i)]));
+  std::size_t item = TopmostFirst(std::size_t(i), w->accessible_children.size());
+  return ATK_OBJECT(g_object_ref(w->accessible_children[item]));
 }
 
-// The topmost item at a point (ATK's own search would take the first, the one underneath).
 AtkObject* AreaItemAtPoint(AtkComponent* component, gint x, gint y, AtkCoordType coords) {
   Window* w = WindowOfAccessible(ATK_OBJECT(component));
   if (!w) return nullptr;
   int area_x = 0, area_y = 0, width = 0, height = 0;
   atk_component_get_extents(component, &area_x, &area_y, &width, &height, coords);
-  const std::vector<AccessibleItem>& items = w->accessible_items;
-  for (std::size_t i = std::min(items.size(), w->accessible_children.size()); i-- > 0;)
-    if (items[i].bounds.Contains(x - area_x, y - area_y))
-      return ATK_OBJECT(g_object_ref(w->accessible_children[i]));
-  return nullptr;
+  std::optional<std::size_t> item = TopmostItemAt(w->accessible_items, x - area_x, y - area_y);
+  if (!item || *item >= w->accessible_children.size()) return nullptr;
+  return ATK_OBJECT(g_object_ref(w->accessible_children[*item]));
 }
 
 // Made when assistive technology first asks for it; data is the area.
@@ -240,20 +258,23 @@ AtkObject* AreaAccessibleIfMade(Window& w) {
   return w.area && w.area_accessible_made ? gtk_widget_get_accessible(w.area) : nullptr;
 }
 
-// A new set of items: new children, and the old ones defunct.
+// A new set of items: new children, and the old ones defunct. Signals name places among the
+// children, topmost first.
 void ReplaceChildren(Window& w) {
   AtkObject* area = AreaAccessibleIfMade(w);
   std::vector<AtkObject*> old = std::move(w.accessible_children);
   w.accessible_children.clear();
-  for (std::size_t i = old.size(); i-- > 0;) {
-    if (area) g_signal_emit_by_name(area, "children-changed::remove", guint(i), old[i]);
-    Defunct(old[i]);
+  for (std::size_t place = old.size(); place-- > 0;) {
+    AtkObject* child = old[TopmostFirst(place, old.size())];
+    if (area) g_signal_emit_by_name(area, "children-changed::remove", guint(place), child);
   }
-  for (std::size_t i = 0; i < w.accessible_items.size(); ++i) {
+  for (AtkObject* child : old) Defunct(child);
+  for (std::size_t i = 0; i < w.accessible_items.size(); ++i)
     w.accessible_children.push_back(NewItemAccessible(w, i));
-    if (area)
-      g_signal_emit_by_name(area, "children-changed::add", guint(i), w.accessible_children[i]);
-  }
+  const std::vector<AtkObject*>& now = w.accessible_children;
+  for (std::size_t place = 0; area && place < now.size(); ++place)
+    g_signal_emit_by_name(area, "children-changed::add", guint(place),
+                          now[TopmostFirst(place, now.size())]);
 }
 
 }  // namespace
@@ -276,25 +297,30 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items) {
   std::vector<AccessibleItem> before = std::move(w->accessible_items);
   w->accessible_items = std::move(items);
   const std::vector<AccessibleItem>& after = w->accessible_items;
-  bool same_set = before.size() == after.size() && w->accessible_children.size() == after.size();
-  for (std::size_t i = 0; same_set && i < after.size(); ++i)
-    same_set = before[i].role == after[i].role;
-  if (!same_set) {
+  AccessibleItemChanges changes = CompareAccessibleItems(before, after);
+  if (changes.new_set || w->accessible_children.size() != after.size()) {
     ReplaceChildren(*w);
     return;
   }
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    AtkObject* child = w->accessible_children[i];
-    bool armed = after[i].look == ButtonLook::kPressed;
-    if (armed != (before[i].look == ButtonLook::kPressed))
+  for (const AccessibleItemChanges::Change& c : changes.changed) {
+    AtkObject* child = w->accessible_children[c.item];
+    const AccessibleItem& item = after[c.item];
+    bool armed = item.look == ButtonLook::kPressed;  // ATK has no state for the hot look
+    if (c.look && armed != (before[c.item].look == ButtonLook::kPressed))
       atk_object_notify_state_change(child, ATK_STATE_ARMED, armed);
-    if (before[i].name != after[i].name) atk_object_set_name(child, after[i].name.c_str());
-    if (!(before[i].bounds == after[i].bounds)) {
-      AtkRectangle r{after[i].bounds.left, after[i].bounds.top, after[i].bounds.Width(),
-                     after[i].bounds.Height()};
+    if (c.name) atk_object_set_name(child, item.name.c_str());
+    if (c.bounds) {
+      AtkRectangle r{item.bounds.left, item.bounds.top, item.bounds.Width(),
+                     item.bounds.Height()};
       g_signal_emit_by_name(child, "bounds-changed", &r);
     }
   }
+}
+
+// On the frame, which Orca presents, description and all, when the window becomes active.
+void SetAccessibleDescription(Window* w, const std::string& text) {
+  if (!w || !w->toplevel) return;
+  atk_object_set_description(gtk_widget_get_accessible(w->toplevel), text.c_str());
 }
 
 }  // namespace ws

@@ -207,6 +207,10 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items) {
   w->record.accessible.push_back(std::move(items));
 }
 
+void SetAccessibleDescription(Window* w, const std::string& text) {
+  w->record.descriptions.push_back(text);
+}
+
 void DestroyWindow(Window* w) {
   S().log.push_back("DestroyWindow " + w->record.wspec.caption);
   auto& windows = S().windows;

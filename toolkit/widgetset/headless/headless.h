@@ -33,6 +33,7 @@ struct WindowRecord {
   // Every list of accessible items handed over, in order; the last is what a screen reader
   // would find. Tests ask for an item's action through events->AccessibleAction.
   std::vector<std::vector<AccessibleItem>> accessible;
+  std::vector<std::string> descriptions;  // every window description handed over, in order
 };
 
 struct MessageBoxCall {

@@ -1,13 +1,22 @@
 // The Win32 client as an MSAA object (IAccessible) whose children are the toolkit's items.
 //
-// Children are simple elements named by child id 1..n (the item's index + 1); the client itself
-// is CHILDID_SELF. A default action is posted to the window, so it runs from the message loop
-// like a click, after the caller (another process, as a rule) has its answer.
+// Children are simple elements named by child id 1..n, topmost first (the item on top is 1), so
+// that a reader that takes the first child holding a point finds what the hit test finds; the
+// client itself is CHILDID_SELF. What the window says is the client's description: the client
+// has the window's focus when it comes to the front, so a reader that speaks the window and its
+// focus speaks it too; and as the client takes the focus it raises EVENT_SYSTEM_ALERT, with the
+// alert state set, for readers that announce alerts. A default action is posted to the window,
+// so it runs from the message loop like a click, after the caller (another process, as a rule)
+// has its answer.
 #include <oleacc.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "toolkit/widgetset/win32/win32_state.h"
+// After the state, which takes back the names the system headers turned into macros.
+#include "toolkit/widgetset/accessible_items.h"
 
 namespace ws {
 
@@ -53,6 +62,12 @@ LONG StateOf(ButtonLook look) {
 void SetLong(VARIANT* v, LONG value) {
   v->vt = VT_I4;
   v->lVal = value;
+}
+
+// Between an item's index and its child id.
+LONG ChildIdOf(std::size_t item, std::size_t count) { return LONG(TopmostFirst(item, count) + 1); }
+std::size_t ItemOfChildId(LONG child, std::size_t count) {
+  return TopmostFirst(std::size_t(child) - 1, count);
 }
 
 class ClientAccessible final : public IAccessible {
@@ -133,19 +148,21 @@ class ClientAccessible final : public IAccessible {
       GetWindowTextW(window_->hwnd, *name, length + 1);
       return S_OK;
     }
-    if (item->name.empty()) return S_FALSE;
-    const std::string& utf8 = item->name;
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    if (length <= 0 || FAILED(Bstr(nullptr, UINT(length), name))) return E_OUTOFMEMORY;
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), *name, length);
-    return S_OK;
+    return Utf8Bstr(item->name, name);
   }
 
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
     return None(child, value);
   }
+  // The client's is what the window says; items have none.
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-    return None(child, text);
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    const AccessibleItem* item = nullptr;
+    HRESULT hr = Find(child, &item);
+    if (FAILED(hr)) return hr;
+    if (item) return DISP_E_MEMBERNOTFOUND;
+    return Utf8Bstr(window_->accessible_description, text);
   }
 
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
@@ -166,9 +183,10 @@ class ClientAccessible final : public IAccessible {
     if (FAILED(hr)) return hr;
     if (item) {
       SetLong(state, StateOf(item->look));
-    } else {  // the client takes the window's keyboard focus
+    } else {  // the client takes the window's keyboard focus, and alerts with what it says
       SetLong(state, STATE_SYSTEM_FOCUSABLE |
-                         (GetFocus() == window_->hwnd ? STATE_SYSTEM_FOCUSED : 0));
+                         (GetFocus() == window_->hwnd ? STATE_SYSTEM_FOCUSED : 0) |
+                         (window_->accessible_description.empty() ? 0 : STATE_SYSTEM_ALERT_HIGH));
     }
     return S_OK;
   }
@@ -274,13 +292,8 @@ class ClientAccessible final : public IAccessible {
     GetClientRect(window_->hwnd, &client);
     if (!PtInRect(&client, p)) return S_FALSE;
     const auto& items = window_->accessible_items;
-    for (std::size_t i = items.size(); i-- > 0;) {
-      if (items[i].bounds.Contains(p.x, p.y)) {
-        SetLong(hit, LONG(i + 1));
-        return S_OK;
-      }
-    }
-    SetLong(hit, CHILDID_SELF);
+    std::optional<std::size_t> item = TopmostItemAt(items, p.x, p.y);
+    SetLong(hit, item ? ChildIdOf(*item, items.size()) : CHILDID_SELF);
     return S_OK;
   }
 
@@ -289,7 +302,7 @@ class ClientAccessible final : public IAccessible {
     HRESULT hr = Find(child, &item);
     if (FAILED(hr)) return hr;
     if (!item || !item->has_action) return DISP_E_MEMBERNOTFOUND;
-    WPARAM index = WPARAM(child.lVal - 1);
+    WPARAM index = ItemOfChildId(child.lVal, window_->accessible_items.size());
     return PostMessageW(window_->hwnd, kAccessibleActionMessage, index, 0) ? S_OK : E_FAIL;
   }
 
@@ -306,7 +319,7 @@ class ClientAccessible final : public IAccessible {
     if (child.lVal == CHILDID_SELF) return S_OK;
     const auto& items = window_->accessible_items;
     if (child.lVal < 1 || std::size_t(child.lVal) > items.size()) return E_INVALIDARG;
-    *item = &items[std::size_t(child.lVal) - 1];
+    *item = &items[ItemOfChildId(child.lVal, items.size())];
     return S_OK;
   }
 
@@ -323,6 +336,12 @@ class ClientAccessible final : public IAccessible {
   static HRESULT Bstr(const wchar_t* text, UINT length, BSTR* out) {
     *out = State().accessibility.sys_alloc_string_len(text, length);
     return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  // S_FALSE, and no string, for empty text.
+  static HRESULT Utf8Bstr(const std::string& utf8, BSTR* out) {
+    if (utf8.empty()) return S_FALSE;
+    WideString text = Widen(utf8);
+    return Bstr(text.data(), UINT(text.size()), out);
   }
 
   LONG refs_ = 1;
@@ -360,23 +379,28 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items) {
   std::vector<AccessibleItem> before = std::move(w->accessible_items);
   w->accessible_items = std::move(items);
   if (!w->hwnd) return;
-  const std::vector<AccessibleItem>& after = w->accessible_items;
-  bool same_set = before.size() == after.size();
-  for (std::size_t i = 0; same_set && i < after.size(); ++i)
-    same_set = before[i].role == after[i].role;
-  if (!same_set) {
+  AccessibleItemChanges changes = CompareAccessibleItems(before, w->accessible_items);
+  if (changes.new_set) {
     NotifyWinEvent(EVENT_OBJECT_REORDER, w->hwnd, OBJID_CLIENT, CHILDID_SELF);
     return;
   }
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    LONG child = LONG(i + 1);
-    if (before[i].look != after[i].look)
-      NotifyWinEvent(EVENT_OBJECT_STATECHANGE, w->hwnd, OBJID_CLIENT, child);
-    if (before[i].name != after[i].name)
-      NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, w->hwnd, OBJID_CLIENT, child);
-    if (!(before[i].bounds == after[i].bounds))
-      NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, w->hwnd, OBJID_CLIENT, child);
+  for (const AccessibleItemChanges::Change& c : changes.changed) {
+    LONG child = ChildIdOf(c.item, w->accessible_items.size());
+    if (c.look) NotifyWinEvent(EVENT_OBJECT_STATECHANGE, w->hwnd, OBJID_CLIENT, child);
+    if (c.name) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, w->hwnd, OBJID_CLIENT, child);
+    if (c.bounds) NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, w->hwnd, OBJID_CLIENT, child);
   }
+}
+
+void ClientFocused(Window& w) {
+  if (!w.accessible_description.empty())
+    NotifyWinEvent(EVENT_SYSTEM_ALERT, w.hwnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void SetAccessibleDescription(Window* w, const std::string& text) {
+  if (!w) return;
+  w->accessible_description = text;
+  if (w->hwnd) NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, w->hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 }  // namespace ws

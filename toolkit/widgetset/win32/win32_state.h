@@ -102,9 +102,11 @@ struct Window : WindowCore {
   bool button_theme_tried = false;
   std::map<std::pair<std::string, int>, CachedFont> fonts;  // by face ("": the default) and height
 
-  // What assistive technology is told of the client's controls, and the client's MSAA object
-  // (win32_accessible.cpp) once it has been asked for; one reference is the window's.
+  // What assistive technology is told of the client's controls and of what the window says,
+  // and the client's MSAA object (win32_accessible.cpp) once it has been asked for; one
+  // reference is the window's.
   std::vector<AccessibleItem> accessible_items;
+  std::string accessible_description;
   IUnknown* accessible = nullptr;
 
   bool failed = false;  // a callback threw: the window calls the toolkit no more
@@ -140,5 +142,7 @@ constexpr UINT kAccessibleActionMessage = WM_APP + 1;
 bool AnswerGetObject(Window& w, WPARAM wp, LPARAM lp, LRESULT* result);
 // Before the HWND goes: clients still holding the object find it disconnected.
 void FreeAccessible(Window& w);
+// WM_SETFOCUS: the window has come to the front, and readers hear what it says.
+void ClientFocused(Window& w);
 
 }  // namespace ws

@@ -187,6 +187,7 @@ bool Dispatch(Window& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, LRESULT*
     case WM_CANCELMODE: OnCancelMode(w); return false;
     case WM_CLOSE: w.events->CloseRequested(); return true;
     case WM_GETOBJECT: return AnswerGetObject(w, wp, lp, result);
+    case WM_SETFOCUS: ClientFocused(w); return false;
     case kAccessibleActionMessage: w.events->AccessibleAction(std::size_t(wp)); return true;
     case WM_THEMECHANGED:
       ForgetButtonTheme(w);

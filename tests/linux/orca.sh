@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# The Linux program as the Orca screen reader speaks it. In Xvfb under openbox, on a private
+# D-Bus session, Orca runs with mouse review and tutorial messages on. A control case first, a
+# plain GTK 3 window with one GtkButton (tests/linux/orca_control.c), shows that Orca speaks in
+# this set-up at all; then the program, phase by phase: the window opening, mouse review over the
+# picture and over the button, flat review of the line and of the item, and Orca's click of the
+# review item. Each phase prints what Orca said.
+#
+#   tests/linux/orca.sh BUILD_DIR      (BUILD_DIR: the native build, e.g. build/native)
+#
+# Prints one PASS/FAIL line per check and "N passed, N failed"; exits 1 when any failed.
+# FENNRAKE_ORCA_LOG=PATH keeps Orca's debug log there. Needs orca (scripts/install-deps.sh
+# --screen-reader), dbus-daemon, at-spi2-core, xdotool, openbox, ImageMagick, unshare and script.
+set -u
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(realpath "${1:-$repo/build/native}")
+
+# Orca will not start while another Orca of the same user runs (and its -r would end that one):
+# in a PID namespace of its own it sees only itself, and whatever the step started ends with it.
+# Then a session bus of our own, which starts the accessibility bus; what its daemons say goes
+# to a log, shown on a failure, while this script's output goes on through descriptors 3 and 4.
+case ${FENNRAKE_ORCA_STAGE:-} in
+  "")
+    as_root=()
+    [[ $(id -u) -eq 0 ]] || as_root=(--map-root-user)
+    FENNRAKE_ORCA_STAGE=namespace exec unshare "${as_root[@]}" --pid --fork --mount-proc -- \
+      "$0" "$build"
+    ;;
+  namespace)
+    bus_log=$(mktemp /tmp/fennrake-orca-bus.XXXXXX)
+    FENNRAKE_ORCA_STAGE=session dbus-run-session -- "$0" "$build" 3>&1 4>&2 >"$bus_log" 2>&1
+    status=$?
+    [[ $status == 0 ]] || sed 's/^/  bus | /' "$bus_log" >&2
+    rm -f "$bus_log"
+    exit $status
+    ;;
+esac
+exec 1>&3 2>&4 3>&- 4>&-
+
+program=$build/fennrake
+control=$build/tests/linux/orca_control
+missing() { echo "tests/linux/orca.sh: $1" >&2; exit 2; }
+for file in "$program" "$control"; do
+  [[ -x $file ]] || missing "missing $file (build the native preset)"
+done
+command -v orca >/dev/null || missing "orca not found (scripts/install-deps.sh --screen-reader)"
+
+source "$repo/scripts/linux-session.sh"
+temp_dir work fennrake-orca
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/runtime GSETTINGS_BACKEND=memory
+mkdir -p "$HOME" "$XDG_DATA_HOME/orca" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cat >"$XDG_DATA_HOME/orca/user-settings.conf" <<'SETTINGS'
+{"general": {"firstStart": false, "enableMouseReview": true, "enableTutorialMessages": true},
+ "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
+                          "keybindings": {}}},
+ "pronunciations": {}, "keybindings": {}}
+SETTINGS
+
+linux_session_start 1024x768 || { fail "X session" "Xvfb or openbox did not start"; summary; exit; }
+xdotool mousemove 0 0
+# The bus starts the accessibility registry when first asked; without the display it never
+# sees the pointer, and mouse review stays silent.
+dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR HOME XDG_DATA_HOME XDG_CONFIG_HOME \
+  GSETTINGS_BACKEND
+
+# Orca writes what it speaks to its debug file as "SPEECH OUTPUT: '...'" lines; on a terminal
+# (script's) the file is written a line at a time, not held in a buffer.
+orca_log=$work/orca.log
+script -qfec "orca --debug-file=/dev/tty" "$orca_log" </dev/null >/dev/null 2>&1 &
+orca_pid=$!
+at_exit _lib_stop_pid "$orca_pid"
+[[ -n ${FENNRAKE_ORCA_LOG:-} ]] && at_exit cp "$orca_log" "$FENNRAKE_ORCA_LOG"
+
+log_lines() { wc -l <"$orca_log"; }
+orca_log_since() { tail -n +"$(($1 + 1))" "$orca_log" | tr -d '\r'; }
+# Orca's utterances from log line FROM on, one a line.
+utterances() { orca_log_since "$1" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)'[ ]*[[{].*$/\1/p"; }
+heard_since() { utterances "$1" | grep -qE -- "$2"; }
+
+if ! wait_for 90 "Orca to start" heard_since 0 '^Screen reader on'; then
+  fail "Orca starts" "it said no \"Screen reader on.\" within 90 s"
+  summary
+  exit
+fi
+
+# phase NAME EXPECTED COMMAND...: runs COMMAND, waits (up to 10 s) for an utterance matching the
+# extended regular expression EXPECTED, and a moment longer for what Orca says after it; said
+# holds the phase's utterances, phase_from the log line the phase began at.
+said=
+phase() {
+  local name=$1 expected=$2
+  shift 2
+  phase_from=$(log_lines)
+  "$@"
+  wait_for 10 "Orca to say /$expected/ ($name)" heard_since "$phase_from" "$expected"
+  sleep 1.5
+  said=$(utterances "$phase_from")
+  printf '  %s: %s\n' "$name" "$(sed "s/.*/\"&\"/" <<<"$said" | paste -sd ' ' -)"
+}
+# said_line REGEX: an utterance of the phase matches.
+said_line() { grep -qE -- "$1" <<<"$said"; }
+
+# start_window PROGRAM TITLE: starts it and waits until the window manager has framed its window;
+# sets window, client_x, client_y and PROGRAM_PID.
+framed() {
+  local id
+  id=$(window_id "$1") && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =
+}
+start_window() {
+  start_program "$work" "$work/$(basename "$1").log" "$1"
+  wait_for 10 "the window \"$2\"" framed "$2" || return 1
+  window=$(window_id "$2")
+  local geometry
+  geometry=$(xwininfo -id "$window")
+  client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+  client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+}
+# The X server gives a new client the lowest free slot, and with it the ids of the windows it
+# makes: a window made after another program ended could get that one's id, which Orca's window
+# list (for mouse review) takes for the old window. A client of our own holds the slot.
+hold_client_slot() {
+  xprop -root -spy _NET_ACTIVE_WINDOW >/dev/null 2>&1 &
+  at_exit _lib_stop_pid $!
+}
+# open_window PROGRAM TITLE EXPECTED: the opening phase. A GTK program's accessibility bridge
+# passes events on only once the registry has told it that somebody listens; a window that
+# becomes active sooner is announced to nobody. When Orca's log shows no activation of the
+# window, the program is started once more.
+open_window() {
+  phase "opening" "$3" start_window "$1" "$2"
+  said_line "$3" && return
+  orca_log_since "$phase_from" | grep -qF "window:activate for [frame | $2]" && return
+  echo "  (no activation of the window reached Orca: it came before the program's accessibility" \
+    "bridge knew of Orca; starting it once more)"
+  stop_program
+  hold_client_slot
+  phase "opening, started once more" "$3" start_window "$1" "$2"
+}
+point_at() { xdotool mousemove "$((client_x + $1))" "$((client_y + $2))"; }
+# Orca's click of the review item. The registry sends the click it makes to the display only
+# with its next request there, which a key brings about; a key other than Orca's own also keeps
+# Orca from taking a window's activation next for a side effect of its key grab, and from saying
+# nothing of it.
+click_review_item() {
+  xdotool key KP_Divide
+  wait_for 10 "Orca to click" eval \
+    'orca_log_since "$phase_from" | grep -qE "EVENT SYNTHESIZER: (click on|Generating b1c)"'
+  sleep 2  # Orca tries twice to see the pointer move, and then does the item's action
+  xdotool key shift
+  sleep 0.5
+}
+
+# ---- The control case: a real GtkButton, which fills its window.
+
+echo "control case: $(basename "$control")"
+setup_fault() {
+  fail "the control case is spoken: $1" "set-up fault, Orca said: $said"
+  summary
+  exit
+}
+open_window "$control" "Control Window" 'Control Button push button'
+said_line '^Control Window frame' && said_line '^Control Button push button' ||
+  setup_fault "on opening, the window and its focused button"
+said_line '^To activate press space' ||
+  setup_fault "the focused button's tutorial message, \"To activate press space\""
+pass "control case: on opening Orca speaks the window, the focused button and its tutorial"
+phase "mouse review over the button" 'Control Button push button' point_at 150 100
+said_line '^Control Button push button' || setup_fault "mouse review over the button"
+pass "control case: mouse review speaks the button"
+phase "flat review, current line (KP_8)" 'Control Button' xdotool key KP_Up
+phase "flat review, current item (Insert+KP_5)" 'Control Button push button' \
+  xdotool key Insert+KP_Begin
+phase "click the review item (KP_Divide)" . click_review_item
+xdotool mousemove 0 0  # where the program's window will not be
+stop_program
+hold_client_slot
+
+# ---- The program.
+
+echo "program: $(basename "$program")"
+caption="Fatal! Wrong OS Version Detected!"
+eval "$("$build/tests/linux/window_geometry")"
+button_x=$((button_left + button_width / 2)) button_y=$((button_top + button_height / 2))
+program_said=
+# expect NAME REGEX...: the phase said a line matching each REGEX, and none matching a !REGEX.
+expect() {
+  local name=$1 regex ok=1
+  shift
+  program_said+=$said$'\n'
+  for regex in "$@"; do
+    if [[ $regex == !* ]]; then
+      said_line "${regex#!}" && ok=
+    else
+      said_line "$regex" || ok=
+    fi
+  done
+  [[ -n $ok ]] && pass "$name" || fail "$name" "Orca said: $(paste -sd '|' - <<<"$said")"
+}
+
+open_window "$program" "Fennrake III" "$caption"
+expect "on opening Orca speaks the window and its message" '^Fennrake III frame' "^$caption"
+phase "mouse review over the picture" 'image' point_at 40 40
+expect "mouse review over the picture speaks its name" '^Fennrake III title screen image' \
+  '!^image'
+phase "mouse review over the button" 'push button' point_at "$button_x" "$button_y"
+expect "mouse review over the button speaks the button, named by its caption" \
+  "^$caption push button"
+phase "flat review, current line (KP_8)" "$caption" xdotool key KP_Up
+expect "flat review reads the message as the line" "^$caption"
+phase "flat review, current item (Insert+KP_5)" "$caption push button" \
+  xdotool key Insert+KP_Begin
+expect "flat review names the button as the item" "^$caption push button"
+
+# Orca clicks where the item is, and does its "click" action when the pointer seems not to move.
+capture_settled "$window" "$work/before-click.png"
+phase "click the review item (KP_Divide)" . click_review_item
+program_said+=$said$'\n'
+clicks=$(orca_log_since "$phase_from" |
+  sed -n -e "s/^.*EVENT SYNTHESIZER: click on \[push button | $caption\] result: True.*$/action/p" \
+    -e 's/^.*EVENT SYNTHESIZER: Generating b1c mouse event at \([0-9]*\),\([0-9]*\).*$/\1 \2/p')
+on_button=$(while read -r x y; do
+  [[ $x == action ]] && echo action && continue
+  ((x >= client_x + button_left && x < client_x + button_left + button_width &&
+    y >= client_y + button_top && y < client_y + button_top + button_height)) && echo click
+done <<<"$clicks")
+[[ -n $on_button ]] &&
+  pass "Orca's click of the review item clicks the button ($(paste -sd ' ' - <<<"$on_button"))" ||
+  fail "Orca's click of the review item clicks the button" "Orca's clicks: ${clicks:-none}"
+capture_settled "$window" "$work/after-click.png"
+changed=$(differing_pixels "$work/before-click.png" "$work/after-click.png")
+kill -0 "$PROGRAM_PID" 2>/dev/null && [[ $changed == 0 ]] &&
+  pass "after the click the program runs on, no pixel changed" ||
+  fail "after the click the program runs on, no pixel changed" "$changed pixels changed"
+
+! grep -qi 'To activate press space' <<<"$program_said" &&
+  pass "Orca is never told that Space would press the button" ||
+  fail "Orca is never told that Space would press the button" "it said: $program_said"
+summary
