@@ -10,7 +10,7 @@
 #
 # Prints one PASS/FAIL line per check and "N passed, N failed"; exits 1 when any failed.
 # FENNRAKE_ORCA_LOG=PATH keeps Orca's debug log there. Needs orca (scripts/install-deps.sh
-# --screen-reader), dbus-daemon, at-spi2-core, xdotool, openbox, ImageMagick, unshare and script.
+# --test-command), dbus-daemon, at-spi2-core, xdotool, openbox, ImageMagick, unshare and script.
 set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -44,7 +44,7 @@ missing() { echo "tests/linux/orca.sh: $1" >&2; exit 2; }
 for file in "$program" "$control"; do
   [[ -x $file ]] || missing "missing $file (build the native preset)"
 done
-command -v orca >/dev/null || missing "orca not found (scripts/install-deps.sh --screen-reader)"
+command -v orca >/dev/null || missing "orca not found (scripts/install-deps.sh --test-command)"
 
 source "$repo/scripts/linux-session.sh"
 temp_dir work fennrake-orca
