@@ -46,7 +46,7 @@ TIMED_CALL("_Z11ScaleBitmapRKN3gfx6BitmapEii", ScaleBitmap, gfx::Bitmap,
 TIMED_CALL("_Z15ScaleBitmapPartRKN3gfx6BitmapEiiRKNS_4RectE", ScaleBitmapPart, gfx::Bitmap,
            (const gfx::Bitmap& b, int w, int h, const gfx::Rect& part), (b, w, h, part))
 TIMED_CALL("_ZN2ws12CreateWindowERKNS_10WindowSpecEPNS_12WindowEventsE", ws_CreateWindow,
-           ws::Window*, (const ws::WindowSpec& spec, ws::WindowEvents* events), (spec, events))
+           ws::Window*, (const ws::WindowSpec& wspec, ws::WindowEvents* events), (wspec, events))
 TIMED_CALL("_ZN2ws10ShowWindowEPNS_6WindowE", ws_ShowWindow, void, (ws::Window * w), (w))
 TIMED_CALL("_ZN2ws11PaintClientERNS_6WindowE", ws_PaintClient, bool, (ws::Window & w), (w))
 TIMED_CALL("_ZN2ws17LoadSystemLibraryEPKw", ws_LoadSystemLibrary, HMODULE, (const wchar_t* name),

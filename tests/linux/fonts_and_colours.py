@@ -123,9 +123,9 @@ class Reference(Gtk.Window):
             metrics = label.get_pango_context().get_metrics(probe, None)
             cell = (metrics.get_ascent() + metrics.get_descent()) / Pango.SCALE
             desc.set_absolute_size(font["pixels"] * font["pixels"] / cell * Pango.SCALE)
-        spec = desc.to_string()
-        return TEXT if not spec or spec == "Normal" else \
-            '<span font_desc="%s">%s</span>' % (GLib.markup_escape_text(spec), TEXT)
+        described = desc.to_string()
+        return TEXT if not described or described == "Normal" else \
+            '<span font_desc="%s">%s</span>' % (GLib.markup_escape_text(described), TEXT)
 
     def capture(self):
         window = self.get_window()
