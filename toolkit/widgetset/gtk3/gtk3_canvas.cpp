@@ -254,17 +254,14 @@ void EnsureBuffer(Window& w) {
 }  // namespace
 
 // The system colours are the theme's: a window's background and a button's text for the form
-// colours, a text view's for the window colours.
+// colours, a text view's for the window colours (looked up when first asked for: the program's
+// window has none of them).
 ThemeCache& Theme() {
   ThemeCache& t = State().theme;
   if (t.loaded) return t;
   GtkStyleContext* window = NewContext(WindowPath());
   t.window_pixel = BackgroundPixel(window);
   g_object_unref(window);
-  GtkStyleContext* view = NewContext(PathInWindow(GTK_TYPE_TEXT_VIEW, "textview", GTK_STYLE_CLASS_VIEW));
-  t.view_pixel = BackgroundPixel(view);
-  t.view_text_pixel = TextPixel(view);
-  g_object_unref(view);
   t.button = NewContext(PathInWindow(GTK_TYPE_BUTTON, "button", nullptr));
   t.button_text_pixel = TextPixel(t.button);
   t.loaded = true;
@@ -277,12 +274,27 @@ void ForgetTheme() {
   t = ThemeCache{};
 }
 
+namespace {
+
+const ThemeCache& ViewColours() {
+  ThemeCache& t = Theme();
+  if (t.view_loaded) return t;
+  GtkStyleContext* view = NewContext(PathInWindow(GTK_TYPE_TEXT_VIEW, "textview", GTK_STYLE_CLASS_VIEW));
+  t.view_pixel = BackgroundPixel(view);
+  t.view_text_pixel = TextPixel(view);
+  g_object_unref(view);
+  t.view_loaded = true;
+  return t;
+}
+
+}  // namespace
+
 std::uint32_t ResolvePixel(Color c, SystemColor fallback) {
   if (gfx::IsPlainColor(c)) return PixelFromColor(c);
   const ThemeCache& t = Theme();
   switch (gfx::SystemColorOf(c, fallback)) {
-    case SystemColor::kWindow: return t.view_pixel;
-    case SystemColor::kWindowText: return t.view_text_pixel;
+    case SystemColor::kWindow: return ViewColours().view_pixel;
+    case SystemColor::kWindowText: return ViewColours().view_text_pixel;
     case SystemColor::kBtnFace: return t.window_pixel;
     case SystemColor::kBtnText: return t.button_text_pixel;
   }

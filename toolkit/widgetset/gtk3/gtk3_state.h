@@ -22,6 +22,7 @@ struct ThemeCache {
   bool loaded = false;
   std::uint32_t window_pixel = 0xF0F0F0;  // 0x00RRGGBB
   std::uint32_t button_text_pixel = 0x000000;
+  bool view_loaded = false;
   std::uint32_t view_pixel = 0xFFFFFF, view_text_pixel = 0x000000;  // a text view's
   GtkStyleContext* button = nullptr;  // owned; a "button" node inside a "window" node
 };
