@@ -227,7 +227,12 @@ void EnsureBuffer(Window& w) {
   if (w.buffer) cairo_surface_destroy(w.buffer);
   w.buffer = nullptr;
   const int width = w.client_width * scale, height = w.client_height * scale;
-  cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  // Made like the window's own images (shared memory on X11), it goes on screen without a copy.
+  GdkWindow* window = w.area ? gtk_widget_get_window(w.area) : nullptr;
+  cairo_surface_t* buffer =
+      window ? gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, width, height,
+                                                       scale)
+             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(buffer) != CAIRO_STATUS_SUCCESS) {
     std::string reason = cairo_status_to_string(cairo_surface_status(buffer));
     cairo_surface_destroy(buffer);
@@ -240,7 +245,7 @@ void EnsureBuffer(Window& w) {
     throw Exception("ws::Window back buffer: unexpected row stride for width " +
                     std::to_string(width));
   }
-  cairo_surface_set_device_scale(buffer, scale, scale);
+  if (!window) cairo_surface_set_device_scale(buffer, scale, scale);
   w.buffer = buffer;
   w.buffer_scale = scale;
   w.changed.Add(Rect{0, 0, w.client_width, w.client_height});
