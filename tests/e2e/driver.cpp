@@ -1445,36 +1445,19 @@ Image ReferenceText(const fc::FontRow& row, int width, int height) {
     MultiByteToWideChar(CP_UTF8, 0, row.face, -1, font.lfFaceName, LF_FACESIZE);
   else
     wcscpy(font.lfFaceName, metrics.lfMessageFont.lfFaceName);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
   HFONT hfont = CreateFontIndirectW(&font);
-  Expect(bitmap && dc && hfont, "cannot make the reference text's bitmap, DC or font");
-  HGDIOBJ old_bitmap = SelectObject(dc, bitmap), old_font = SelectObject(dc, hfont);
-  PatBlt(dc, 0, 0, width, height, WHITENESS);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  Expect(hfont != nullptr, "cannot make the reference text's font");
   std::wstring text(fc::kText, fc::kText + sizeof fc::kText - 1);
-  ExtTextOutW(dc, 0, 0, 0, nullptr, text.data(), UINT(text.size()), nullptr);
-  GdiFlush();
-  Image image;
-  image.width = width;
-  image.height = height;
-  const auto* px = static_cast<const std::uint32_t*>(bits);
-  image.px.assign(px, px + std::size_t(width) * height);
-  for (std::uint32_t& p : image.px) p &= 0x00FFFFFF;
-  SelectObject(dc, old_font);
-  SelectObject(dc, old_bitmap);
+  Image image = DrawImage(nullptr, width, height, "the reference text", [&](HDC dc) {
+    HGDIOBJ old_font = SelectObject(dc, hfont);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    ExtTextOutW(dc, 0, 0, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+    SelectObject(dc, old_font);
+    return true;
+  });
   DeleteObject(hfont);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
   return image;
 }
 

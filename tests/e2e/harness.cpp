@@ -273,11 +273,8 @@ std::string FocusReport(HWND hwnd) {
 
 // ---- captures ----
 
-namespace {
-// A width x height image of what `draw` puts into a 32-bit DIB section selected into a memory DC
-// compatible with `reference_dc` (may be null); `what` names the drawing for failures.
-template <typename Draw>
-Image DrawImage(HDC reference_dc, int width, int height, const std::string& what, Draw draw) {
+Image DrawImage(HDC reference_dc, int width, int height, const std::string& what,
+                const std::function<bool(HDC)>& draw) {
   Image image;
   image.width = width;
   image.height = height;
@@ -312,6 +309,7 @@ Image DrawImage(HDC reference_dc, int width, int height, const std::string& what
   return image;
 }
 
+namespace {
 // The pixels of `rect`, in client coordinates of `hwnd`, read from its window DC.
 Image CaptureClientRect(HWND hwnd, const RECT& rect) {
   HDC window_dc = GetDC(hwnd);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,11 @@ Image CaptureClient(HWND hwnd);
 // The pixels of a child control, read through its top-level window's DC at the control's place
 // (under Wine a BitBlt from the child's own DC of another process reads black).
 Image CaptureControl(HWND control);
+// A width x height image of what `draw` puts into a 32-bit DIB section selected into a memory DC
+// compatible with `reference_dc` (may be null); throws Failure, naming `what`, where the bitmap
+// cannot be made or `draw` returns false.
+Image DrawImage(HDC reference_dc, int width, int height, const std::string& what,
+                const std::function<bool(HDC)>& draw);
 // `icon` drawn with DrawIconEx at width x height over a plain `background` (0x00RRGGBB).
 Image RenderIcon(HICON icon, int width, int height, std::uint32_t background);
 // Captures until two successive captures agree (after SyncWith), so pending paints are in.
