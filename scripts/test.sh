@@ -42,7 +42,6 @@ step "i686 emulation set-up (qemu-i386, wine32)" tests/i686/setup.sh && i686_rea
 scripts/build.sh native win32 win64 || exit 1
 
 i686_exe=build/win32/fennrake.exe
-i686_probe=build/win32/tests/probe/probe.exe
 step "unit tests" ctest --preset native
 step "Linux desktop program" tests/linux/run.sh build/native
 step "Linux program on Wayland" tests/wayland/run.sh build/native
@@ -52,9 +51,9 @@ step "Orca screen reader on Linux (control case, then the program)" tests/linux/
 step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
 step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
 step "end-to-end and accessibility (MSAA), x86_64 build under wine64" \
-  env FENNRAKE_PROBE=build/win64/tests/probe/probe.exe tests/e2e/run.sh build/win64
+  tests/e2e/run.sh build/win64
 i686_step "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
-  env FENNRAKE_EXE=$i686_exe FENNRAKE_PROBE=$i686_probe \
+  env FENNRAKE_EXE=$i686_exe \
   E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
 step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
 step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt

@@ -75,7 +75,7 @@ def parse_description(text):
         rect = lambda s: tuple(int(v) for v in s.split(","))  # noqa: E731
         if f[0] == "colour":
             colours.append({"name": f[1], "swatch": rect(f[2]), "band": rect(f[3]),
-                            "fill": f[5], "text": f[6]})
+                            "fill": f[4], "text": f[5]})
         elif f[0] == "font":
             fonts.append({"name": f[1], "box": rect(f[2]), "face": "" if f[3] == "-" else f[3],
                           "size": f[4], "pixels": int(f[5])})

@@ -213,7 +213,7 @@ int FontsAndColours(Probe& probe) {
 }
 
 // The table's rows, one a line, for the suites that cannot read the header:
-//   colour NAME SWATCH_RECT BAND_RECT TEXT_LEFT FILL TEXT
+//   colour NAME SWATCH_RECT BAND_RECT FILL TEXT
 //   font NAME BOX_RECT FACE SIZE PIXELS
 // with rectangles as left,top,right,bottom, a face of "" as -, and what a row shows as
 // rgb:RRGGBB or system:INDEX.
@@ -230,7 +230,6 @@ void DescribeFontsAndColours() {
     std::printf("colour %s", colour.name);
     rect(fc::SwatchOf(row));
     rect(fc::BandOf(row));
-    std::printf(" %d", fc::BandOf(row).left + fc::kBandTextInset);
     shown(colour.fill);
     shown(colour.text);
     std::printf("\n");
