@@ -214,8 +214,10 @@ def pieces_table(stamp_runs):
 def main():
     measured = json.load(open(sys.argv[1], encoding="utf-8", errors="replace"))
     stamps_dir, out, load_before, load_after, cores = sys.argv[2:7]
+    # Each program also wrote a line for its settling start and the warm-up round: the counted
+    # rounds are the last ones.
     stamp_runs = {who: [json.loads(line) for line in
-                        open(os.path.join(stamps_dir, name), encoding="utf-8")]
+                        open(os.path.join(stamps_dir, name), encoding="utf-8")][-measured["runs"]:]
                   for who, name in STAMPED}
     p = {m["name"]: m for m in measured["programs"]}
     print("Start-up: from CreateProcess until the client shows its picture (wall), and the Linux")
