@@ -157,9 +157,33 @@ TEST(Decoders, RefuseHostileHeaders) {
             Gradient(4, 4, false).rgba);
 }
 
-TEST(ScaleBitmap, SameSizeIsACopy) {
+TEST(ScaleBitmap, SameSizeIsACopyAsTheScalerLeavesPixels) {
   gfx::Bitmap b = Gradient(7, 5, true);
   ExpectSamePixels(ScaleBitmap(b, 7, 5), b);
+  // What scaling does to any pixel, at its own size too: an opaque picture's alpha is 255, and a
+  // fully transparent pixel has no colour. Checked against a 2x enlargement, which repeats pixels.
+  gfx::Bitmap opaque = Gradient(3, 2, false), transparent = Gradient(3, 2, true);
+  opaque.Pixel(1, 1)[3] = 7;
+  transparent.Pixel(2, 0)[3] = 0;
+  for (const gfx::Bitmap& src : {opaque, transparent}) {
+    gfx::Bitmap same = ScaleBitmap(src, 3, 2), big = ScaleBitmap(src, 6, 4);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        ASSERT_EQ(0, std::memcmp(same.Pixel(x, y), big.Pixel(2 * x, 2 * y), 4))
+            << (src.has_alpha ? "alpha " : "opaque ") << x << "," << y;
+    gfx::Bitmap part = ScaleBitmapPart(src, 3, 2, gfx::Rect{1, 1, 3, 2});
+    ASSERT_EQ(0, std::memcmp(part.Pixel(0, 0), same.Pixel(1, 1), 8));
+  }
+}
+
+// A picture so large that the sums of the opaque path's 32-bit division would wrap.
+TEST(ScaleBitmap, AHugeWhitePictureShrinksToWhite) {
+  gfx::Bitmap b;
+  b.width = 4104;
+  b.height = 4100;
+  b.rgba.assign(std::size_t(b.width) * b.height * 4, 255);
+  gfx::Bitmap s = ScaleBitmap(b, 1, 1);
+  EXPECT_EQ(s.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255}));
 }
 
 TEST(ScaleBitmap, IntegerUpscaleRepeatsPixels) {

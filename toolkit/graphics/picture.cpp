@@ -218,11 +218,11 @@ struct Spans {
 };
 
 // Without alpha every target pixel divides its sums by the same area. The sums are 64-bit; where
-// the largest of them (area * 255) fits 32 bits, as for pictures of up to 16 million pixels, the
-// division is done in 32 bits, which costs far less on i686.
+// the largest dividend (area * 255, plus half the area to round) fits 32 bits, as for pictures of
+// up to 16 million pixels, the division is done in 32 bits, which costs far less on i686.
 void ScaleOpaque(const gfx::Bitmap& src, const Spans& xs, const Spans& ys, gfx::Bitmap& out) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
-  const bool narrow = area * 255 <= 0xFFFFFFFFull;
+  const bool narrow = area * 255 + area / 2 <= 0xFFFFFFFFull;
   std::vector<std::uint64_t> row(std::size_t(out.width) * 3);
   for (int ty = 0; ty < out.height; ++ty) {
     std::fill(row.begin(), row.end(), 0);
@@ -290,6 +290,22 @@ void ScaleWithAlpha(const gfx::Bitmap& src, const Spans& xs, const Spans& ys, gf
   }
 }
 
+// At its own size the scaled picture is the source as the scaler leaves it: opaque pixels with
+// alpha 255, fully transparent ones all zero.
+void CopyUnscaled(const gfx::Bitmap& src, const gfx::Rect& part, gfx::Bitmap& out) {
+  for (int y = 0; y < out.height; ++y) {
+    const std::uint8_t* s = src.Pixel(part.left, part.top + y);
+    std::uint8_t* d = out.Pixel(0, y);
+    for (int x = 0; x < out.width; ++x, s += 4, d += 4) {
+      if (src.has_alpha && s[3] == 0) continue;  // out starts all zero
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      d[3] = src.has_alpha ? s[3] : 255;
+    }
+  }
+}
+
 }  // namespace
 
 gfx::Bitmap ScaleBitmap(const gfx::Bitmap& src, int w, int h) {
@@ -304,6 +320,10 @@ gfx::Bitmap ScaleBitmapPart(const gfx::Bitmap& src, int w, int h, const gfx::Rec
   out.has_alpha = src.has_alpha;
   out.rgba.assign(std::size_t(out.width) * out.height * 4, 0);
   if (out.rgba.empty() || src.width <= 0 || src.height <= 0) return out;
+  if (w == src.width && h == src.height) {
+    CopyUnscaled(src, r, out);
+    return out;
+  }
   Spans xs(src.width, w, r.left, r.right), ys(src.height, h, r.top, r.bottom);
   if (src.has_alpha)
     ScaleWithAlpha(src, xs, ys, out);
