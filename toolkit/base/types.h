@@ -101,6 +101,7 @@ struct Font {
   int height = 0;
   Color color = colors::kDefault;  // kDefault: kBtnText
   bool UsesDefaultFace() const { return name.empty() || name == kDefaultFace; }
+  std::string Face() const { return UsesDefaultFace() ? std::string() : name; }  // "": default
   bool operator==(const Font& o) const { return name == o.name && height == o.height && color == o.color; }
   static constexpr char kDefaultFace[] = "default";
 };

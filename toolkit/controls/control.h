@@ -41,6 +41,9 @@ class TControl : public TComponent {
   // What assistive technology calls the control where its own text does not say it (a short
   // description of a picture); empty: its text, if it shows any.
   std::string AccessibleName;
+  std::string AccessibleNameOrText() const {
+    return AccessibleName.empty() ? ShownText() : AccessibleName;
+  }
 
   gfx::Rect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
   void Invalidate();

@@ -39,7 +39,7 @@ void TImage::Paint(ws::Canvas& canvas) {
 ws::AccessibleItem TImage::Accessible() const {
   ws::AccessibleItem item;
   item.role = ws::AccessibleRole::kImage;
-  item.name = AccessibleName;
+  item.name = AccessibleNameOrText();
   item.bounds = BoundsRect();
   return item;
 }

@@ -20,7 +20,7 @@ void TSpeedButton::ChangedLook(ws::ButtonLook before) {
 ws::AccessibleItem TSpeedButton::Accessible() const {
   ws::AccessibleItem item;
   item.role = ws::AccessibleRole::kPushButton;
-  item.name = AccessibleName.empty() ? Caption : AccessibleName;
+  item.name = AccessibleNameOrText();
   item.bounds = BoundsRect();
   item.look = Look();
   item.has_action = true;

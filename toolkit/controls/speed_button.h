@@ -41,7 +41,7 @@ class TSpeedButton : public TGraphicControl {
  private:
   void ChangedLook(ws::ButtonLook before);
   const gfx::Bitmap& DeviceGlyph(int scale);
-  gfx::Bitmap up_glyph_;      // the first of NumGlyphs images, as last drawn
+  gfx::Bitmap up_glyph_;      // the first of NumGlyphs images, when Glyph holds several
   gfx::Bitmap device_glyph_;  // up_glyph_ at glyph_scale_, when that is not 1
   int glyph_scale_ = 1;
 };

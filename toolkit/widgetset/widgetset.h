@@ -107,9 +107,10 @@ std::vector<int> IconSizes();
 
 void Initialize();
 void SetAppTitle(const std::string& title);
-// Loads the named icon group of the executable as the application's icon.
-// Returns false, and keeps no icon, when there is none. (GTK: names the installed themed icon
-// and returns true; the theme finds it, or nothing, when a window needs it.)
+// Finds the named icon group of the executable as the application's icon; its images are
+// loaded when a window without icons of its own first needs them. Returns false, and keeps no
+// icon, when there is none. (GTK: names the installed themed icon and returns true; the theme
+// finds it, or nothing, when a window needs it.)
 bool LoadAppIcon(const std::string& name);
 
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events);

@@ -167,7 +167,7 @@ class GtkCanvas final : public Canvas {
   // gfx::Font's meanings: the desktop's interface font is gtk-font-name; Pango's absolute size
   // is the em, so a negative height is it, and a positive (cell) height is reached by scaling.
   const PangoFontDescription* FontFor(cairo_t* cr, const Font& f) {
-    auto key = std::make_pair(f.UsesDefaultFace() ? std::string() : f.name, f.height);
+    auto key = std::make_pair(f.Face(), f.height);
     auto found = window_.fonts.find(key);
     if (found != window_.fonts.end()) return found->second;
 

@@ -166,7 +166,7 @@ class Win32Canvas final : public Canvas {
   // CreateFontW takes heights as gfx::Font means them (negative: the em; positive: the cell);
   // the desktop's interface font is the system's message font.
   const CachedFont& FontFor(const Font& f) {
-    auto key = std::make_pair(f.UsesDefaultFace() ? std::string() : f.name, f.height);
+    auto key = std::make_pair(f.Face(), f.height);
     auto found = window_.fonts.find(key);
     if (found != window_.fonts.end()) return found->second;
 

@@ -430,7 +430,7 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   if (!owner) type |= MB_TASKMODAL;
   WideString caption = title.empty() ? State().app_title : Widen(title);
   int result = MessageBoxW(owner, Widen(text).c_str(), caption.c_str(), type);
-  std::string error = ErrorText("MessageBoxW");
+  std::string error = result ? std::string() : ErrorText("MessageBoxW");
   RethrowPending();
   if (result == IDOK) return MsgResult::kOk;
   if (result == IDCANCEL) return MsgResult::kCancel;
