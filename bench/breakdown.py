@@ -174,7 +174,7 @@ def variants_table(p, runs):
     print(row % ("handmade - minimal", "", "", "%+.1f" % paired_saving(whole, minimal,
                                                                      "startup_ms"),
                  "%+.1f" % paired_saving(whole, minimal, "startup_cpu_ms")))
-    print(row % ("the six pieces' savings added up (all but the drawing)", "", "",
+    print(row % ("the %d pieces' savings added up (all but the drawing)" % (len(what) - 1), "", "",
                  "%+.1f" % sums[0], "%+.1f" % sums[1]))
     print()
     return table

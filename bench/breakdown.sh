@@ -15,13 +15,14 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 win64=${1:-build/win64}
 [[ $win64 = /* ]] || win64=$repo/$win64
 out=${BENCH_OUT:-$repo/build/bench/breakdown.json}
-pieces=(decode scale icons font theme glyph paint)
 programs=("fennrake=$win64/fennrake.exe" "handmade=$win64/bench/bench-handmade.exe"
           "fennrake-stamped=$win64/bench/bench-fennrake-stamped.exe"
           "handmade-stamped=$win64/bench/bench-handmade-stamped.exe"
           "minimal-stamped=$win64/bench/bench-baseline-stamped.exe")
-for piece in "${pieces[@]}"; do
-  programs+=("without-$piece=$win64/bench/bench-handmade-without-$piece.exe")
+# The pieces: those the build made a bench-handmade-without-<piece>.exe for.
+for exe in "$win64"/bench/bench-handmade-without-*.exe; do
+  piece=${exe##*/bench-handmade-without-}
+  programs+=("without-${piece%.exe}=$exe")
 done
 programs+=("minimal=$win64/bench/bench-baseline.exe")
 arguments=()
@@ -30,20 +31,14 @@ for program in "${programs[@]}"; do
 done
 mkdir -p "$(dirname "$out")" || exit 2
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 source "$repo/scripts/wine-session.sh"
+source "$repo/bench/lib.sh"
 temp_dir work bench
-wine_session_start || exit 2
 for program in "${programs[@]}"; do
   arguments+=(--program "${program%%=*}=$(wine_path "${program#*=}")")
 done
-wine_run "$(wine_path "$win64/bench/bench.exe")" --dir "$(wine_path "$work")" --startup-only \
-  --runs "${BENCH_RUNS:-25}" "${arguments[@]}" >"$work/measured.json" &
-wait $!
-status=$?
-wine_session_stop
-[[ $status -eq 0 ]] || { echo "bench: bench.exe failed ($status)" >&2; exit 1; }
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+run_bench_exe "$win64" "$work/measured.json" --startup-only --runs "${BENCH_RUNS:-25}" \
+  "${arguments[@]}" || exit
 
 python3 "$repo/bench/breakdown.py" "$work/measured.json" "$work" "$out" "$load_before" \
   "$load_after" "$(nproc)"

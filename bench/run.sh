@@ -29,21 +29,15 @@ i686-w64-mingw32-strip -o "$stripped" "$win32/fennrake.exe" || exit 2
 exe_bytes=$(stat -c %s "$stripped")
 art_bytes=$(cat "$repo"/ui/art/* "$repo/resources/fennrake.ico" | wc -c)
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 source "$repo/scripts/wine-session.sh"
+source "$repo/bench/lib.sh"
 temp_dir work bench
-wine_session_start || exit 2
-wine_run "$(wine_path "$win64/bench/bench.exe")" --dir "$(wine_path "$work")" \
+run_bench_exe "$win64" "$work/measured.json" \
   --program "fennrake=$(wine_path "$win64/fennrake.exe")" \
   --program "handmade=$(wine_path "$win64/bench/bench-handmade.exe")" \
   --program "minimal=$(wine_path "$win64/bench/bench-baseline.exe")" \
   --runs "${BENCH_RUNS:-15}" --idle-seconds "${BENCH_IDLE_SECONDS:-10}" \
-  --repaints "${BENCH_REPAINTS:-200}" >"$work/measured.json" &
-wait $!
-status=$?
-wine_session_stop
-[[ $status -eq 0 ]] || { echo "bench: bench.exe failed ($status)" >&2; exit 1; }
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+  --repaints "${BENCH_REPAINTS:-200}" || exit
 
 python3 - "$work/measured.json" "$exe_bytes" "$art_bytes" "$out" "$load_before" "$load_after" \
   "$(nproc)" <<'PY'
