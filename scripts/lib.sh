@@ -14,6 +14,12 @@
 #   stop_program [PID]           ends it (default PROGRAM_PID) and waits for it
 #   window_id TITLE              the first visible X window titled exactly TITLE
 #   wait_window TITLE [SECONDS]  waits for such a window (default 10 s), prints its id
+#   framed_window_titled TITLE   such a window once the window manager has framed it
+#                                (_NET_FRAME_EXTENTS set)
+#   wait_framed_window TITLE [SECONDS]
+#                                waits for a framed one (default 10 s), prints its id
+#   client_origin ID             sets client_x, client_y: where the X window ID's client lies
+#                                on the screen
 #   capture_settled WINDOW OUT   a PNG of the X window (an id, or root) in OUT once two captures
 #                                in a row agree (painting is done); returns 1, and says so, when
 #                                they still differ after 5 s (OUT then holds the last one)
@@ -124,6 +130,23 @@ window_id() {
 
 wait_window() {
   wait_for "${2:-10}" "a window titled \"$1\"" window_id "$1" && window_id "$1"
+}
+
+framed_window_titled() {
+  local id
+  id=$(window_id "$1") && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && echo "$id"
+}
+
+wait_framed_window() {
+  wait_for "${2:-10}" "a framed window titled \"$1\"" framed_window_titled "$1" &&
+    framed_window_titled "$1"
+}
+
+client_origin() {
+  local geometry
+  geometry=$(xwininfo -id "$1" 2>/dev/null)
+  client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+  client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
 }
 
 differing_pixels() {

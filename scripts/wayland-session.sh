@@ -12,6 +12,7 @@
 #                          session's HOME, XDG_RUNTIME_DIR, WAYLAND_DISPLAY (and SWAYSOCK, or
 #                          the session bus of mutter and kwin) and nothing of the caller's
 #                          environment (no DISPLAY); each step execs the next, so CMD keeps $!
+#   in_session CMD ...     the same, as a function
 #   wayland_session_stop   ends the session's processes, removes its folder (runtime dir, home)
 #                          and the user it created; also run at exit
 #
@@ -159,6 +160,8 @@ EOF
   wayland_session_stop
   return 1
 }
+
+in_session() { "${WAYLAND_SESSION_RUN[@]}" "$@"; }
 
 wayland_session_stop() {
   local pid pids tries

@@ -60,6 +60,14 @@ mkdir -p "$shots"
 # verdict NAME PROBLEM: passes NAME when PROBLEM is empty, else fails it with PROBLEM.
 verdict() { [[ -z $2 ]] && pass "$1" || fail "$1" "$2"; }
 
+# settled_problem SECONDS WHAT CHECK [ARGS...]: waits up to SECONDS for CHECK ARGS, a function
+# that prints a problem, to print nothing; then prints what it prints.
+prints_nothing() { [[ -z $("$@") ]]; }
+settled_problem() {
+  wait_for "$1" "$2" prints_nothing "${@:3}" 2>/dev/null
+  "${@:3}"
+}
+
 # tests/desktops/hidpi.py on the captures in $work, its lines under the environment's name.
 hidpi_checks() {
   /usr/bin/python3 "$work/hidpi.py" "$work/scale-1.png" "$work/scale-$scale.png" "$work/label.png" \
@@ -70,7 +78,7 @@ hidpi_checks() {
 
 no_gtk_warnings() {
   local warnings
-  warnings=$(grep -E '(Gtk|Gdk|GLib|GLib-GObject)-(WARNING|CRITICAL)' "$1")
+  warnings=$(gtk_warnings "$1")
   [[ -z $warnings ]] && pass "no GTK warnings" || fail "no GTK warnings" "$(head -c 300 <<<"$warnings")"
 }
 

@@ -9,8 +9,6 @@
 # swaymsg, kwin through scripts loaded over D-Bus, mutter by keys typed through its
 # remote-desktop interface, weston by keys and clicks in the Xvfb its output is a window of.
 
-in_session() { "${WAYLAND_SESSION_RUN[@]}" "$@"; }
-
 # ---- The client's side: "WxH" of the last geometry, minimum and maximum size in LOG
 
 wl_last() { sed -n "s/.*-> xdg_[a-z]*@[0-9]*\.$2(\(.*\))$/\1/p" "$1" | tail -1; }
@@ -127,25 +125,24 @@ wayland_run() {
 # 1 and a GtkLabel at this scale (tests/desktops/hidpi.py); and the scale changed back while
 # it runs, the window is drawn as before.
 wayland_hidpi() {
-  local pid=$PROGRAM_PID label
-  capture_of() { wait_for 3 "a capture of the window" sway_capture "$pid" "$1" && sleep 0.5 &&
-    sway_capture "$pid" "$1"; }
-  capture_of "$work/scale-$scale.png"
+  local program_pid=$PROGRAM_PID
+  # capture_of PID OUT: the window of PID as sway shows it, once it can be captured.
+  capture_of() { wait_for 3 "a capture of the window" sway_capture "$1" "$2" && sleep 0.5 &&
+    sway_capture "$1" "$2"; }
+  capture_of "$program_pid" "$work/scale-$scale.png"
   sway_scale 1
   sleep 1
-  capture_of "$work/scale-1.png"
+  capture_of "$program_pid" "$work/scale-1.png"
   sway_scale "$scale"
   sleep 1
-  capture_of "$work/scale-$scale-again.png"
+  capture_of "$program_pid" "$work/scale-$scale-again.png"
   [[ $(differing_pixels "$work/scale-$scale.png" "$work/scale-$scale-again.png") == 0 ]] &&
     pass "HiDPI: the output's scale changed to 1 and back, drawn again at each" ||
     fail "HiDPI: the output's scale changed to 1 and back, drawn again at each" \
       "not the same pixels as before"
-  local program_pid=$PROGRAM_PID
   start_program "$work" "$work/label.log" "${WAYLAND_SESSION_RUN[@]}" GDK_BACKEND=wayland \
     /usr/bin/python3 "$work/hidpi.py" --label
-  pid=$PROGRAM_PID
-  capture_of "$work/label.png"
+  capture_of "$PROGRAM_PID" "$work/label.png"
   stop_program
   PROGRAM_PID=$program_pid
   tally "HiDPI" hidpi_checks
@@ -219,8 +216,7 @@ wayland_environment() {
   "${compositor}_fullscreen" on
   sleep 1
   "${compositor}_fullscreen" off
-  wait_for 3 "the fixed size back" eval '[[ -z $(wl_size_problem "$work/program.log" "$fixed") ]]' 2>/dev/null
-  problem=$(wl_size_problem "$work/program.log" "$fixed")
+  problem=$(settled_problem 3 "the fixed size back" wl_size_problem "$work/program.log" "$fixed")
   local configured
   configured=$(wl_configured "$work/program.log" "$before")
   [[ -z $problem ]] && pass "fullscreen and back: $fixed (configured: $configured)" ||

@@ -8,34 +8,6 @@
 #
 # A window's size is its client's in device pixels: the logical size times SCALE (GDK_SCALE).
 
-# The first visible window titled exactly TITLE once the manager has framed it.
-x11_framed_window() {
-  local id
-  id=$(window_id "$1") && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && echo "$id"
-}
-
-# Reads the window ID as the X server and the manager have it: client_x, client_y, client_w,
-# client_h, the frame's ext_l ext_r ext_t ext_b, frame_x, frame_y, frame_w, frame_h, hint_min,
-# hint_max (WM_NORMAL_HINTS), wm_state (_NET_WM_STATE) and allowed (_NET_WM_ALLOWED_ACTIONS).
-x11_read() {
-  local geometry props
-  geometry=$(xwininfo -id "$1" 2>/dev/null)
-  props=$(xprop -id "$1" WM_NORMAL_HINTS _NET_FRAME_EXTENTS _NET_WM_STATE _NET_WM_ALLOWED_ACTIONS \
-    2>/dev/null)
-  client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
-  client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
-  client_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
-  client_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
-  read -r ext_l ext_r ext_t ext_b < <(sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p' <<<"$props" |
-    tr -d ,)
-  frame_x=$((client_x - ${ext_l:-0})) frame_y=$((client_y - ${ext_t:-0}))
-  frame_w=$((client_w + ${ext_l:-0} + ${ext_r:-0})) frame_h=$((client_h + ${ext_t:-0} + ${ext_b:-0}))
-  hint_min=$(sed -n 's/.*program specified minimum size: //p' <<<"$props")
-  hint_max=$(sed -n 's/.*program specified maximum size: //p' <<<"$props")
-  wm_state=$(sed -n 's/^_NET_WM_STATE(ATOM) = //p' <<<"$props")
-  allowed=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props")
-}
-
 # Empty when the window ID has its fixed size, hints and normal state; else what is wrong.
 x11_size_problem() {
   x11_read "$1"
@@ -85,8 +57,7 @@ resize_ways=(windowsize moveresize maximise_request title_double_click edge_drag
 # framed window, or empty.
 x11_run() {
   start_program "$work" "$3" env GDK_SCALE="$scale" "$1"
-  window=$(wait_for 10 "a framed window titled \"$2\"" x11_framed_window "$2" &&
-    x11_framed_window "$2")
+  window=$(wait_framed_window "$2")
 }
 
 # Passes "window appears" when the program's window was found; else fails, ends the program.
@@ -108,9 +79,8 @@ x11_close() {
 # scale 1 and a GtkLabel at this scale, both in the same session: tests/desktops/hidpi.py.
 x11_hidpi() {
   local label
-  start_program "$work" "$work/scale-1.log" env GDK_SCALE=1 "$program"
-  if ! window=$(wait_for 10 "the program at scale 1" x11_framed_window "$title" &&
-    x11_framed_window "$title"); then
+  scale=1 x11_run "$program" "$title" "$work/scale-1.log"
+  if [[ -z $window ]]; then
     fail "HiDPI" "the program at scale 1 did not show"
     stop_program
     return
@@ -154,8 +124,7 @@ x11_environment() {
   problem=$(x11_centring_problem "$window")
   verdict "frame centred" "$problem"
   x11_read "$window"
-  if grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$allowed" ||
-    ! grep -q _NET_WM_ACTION_MINIMIZE <<<"$allowed" || ! grep -q _NET_WM_ACTION_CLOSE <<<"$allowed"; then
+  if offers_resize "$allowed" || ! offers_minimise_close "$allowed"; then
     fail "no maximise or resize offered, minimise and close are" "${allowed:-no _NET_WM_ALLOWED_ACTIONS}"
   else
     pass "no maximise or resize offered, minimise and close are"
@@ -168,8 +137,7 @@ x11_environment() {
   local fullscreen="${client_w}x$client_h"
   grep -q FULLSCREEN <<<"$wm_state" || fullscreen="refused"
   wmctrl -i -r "$window" -b remove,fullscreen
-  wait_for 3 "the fixed size back" eval '[[ -z $(x11_size_problem "$window") ]]' 2>/dev/null
-  problem=$(x11_size_problem "$window")
+  problem=$(settled_problem 3 "the fixed size back" x11_size_problem "$window")
   problem+=${problem:+; }$(x11_centring_problem "$window")
   problem=${problem%; }
   verdict "fullscreen ($fullscreen) and back: ${device_w}x$device_h, centred" "$problem"
@@ -205,18 +173,15 @@ x11_bare_environment() {
   start_program "$work" "$work/program.log" env GDK_SCALE="$scale" "$program"
   window=$(wait_window "$title")
   x11_appeared || { xvfb_stop; return; }
-  wait_for 3 "the client centred" eval '[[ -z $(x11_centring_problem "$window") ]]' 2>/dev/null
-  problem=$(x11_centring_problem "$window")
+  problem=$(settled_problem 3 "the client centred" x11_centring_problem "$window")
   verdict "no frame: the client centred" "$problem"
 
   xprop -id "$window" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$((4 * scale)), $((8 * scale)), $((40 * scale)), $((6 * scale))"
-  wait_for 3 "the frame centred" eval '[[ -z $(x11_centring_problem "$window") ]]' 2>/dev/null
-  problem=$(x11_centring_problem "$window")
+  problem=$(settled_problem 3 "the frame centred" x11_centring_problem "$window")
   verdict "frame extents stated late: the frame centred" "$problem"
 
   xdotool windowsize "$window" $((2 * device_w)) $((2 * device_h))
-  wait_for 3 "the fixed size back" eval '[[ -z $(x11_size_problem "$window") ]]' 2>/dev/null
-  problem=$(x11_size_problem "$window")
+  problem=$(settled_problem 3 "the fixed size back" x11_size_problem "$window")
   verdict "a size forced on it: ${device_w}x$device_h again" "$problem"
   stop_program
   no_gtk_warnings "$work/program.log"

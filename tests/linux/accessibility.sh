@@ -38,19 +38,12 @@ linux_session_start 1024x768 || { fail "X session" "Xvfb or openbox did not star
 xdotool mousemove 0 0
 start_program "$work" "$work/program.log" "$program"
 # Framed by the window manager: the client has its place on the screen.
-framed() {
-  local id
-  id=$(window_id "Fennrake III") && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =
-}
-if ! wait_for 8 "the framed main window" framed; then
+if ! window=$(wait_framed_window "Fennrake III" 8); then
   fail "main window appears" "none within 8 s ($(cat "$work/program.log"))"
   summary
   exit
 fi
-window=$(window_id "Fennrake III")
-geometry=$(xwininfo -id "$window")
-client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
-client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+client_origin "$window"
 
 # The checker prints its own PASS/FAIL lines and their count.
 tally "the AT-SPI checker runs" timeout 120 /usr/bin/python3 "$repo/tests/linux/accessibility.py" \

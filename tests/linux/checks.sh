@@ -14,8 +14,13 @@
 #   corners_problem PNG                 empty when the button's four corner pixels are the form
 #                                       colour (check_pixels reads it off the strips)
 #   box_text REASON                     the error box's text for a marker file that can't be read
+#   gtk_warnings LOG                    the lines of LOG where GTK, GDK or GLib warn
+#   x11_read ID                         the X window ID's place, size, frame, hints, state and
+#                                       allowed actions, in variables (client_x, ext_l, ...)
+#   offers_resize ALLOWED               _NET_WM_ALLOWED_ACTIONS holds maximise or resize
+#   offers_minimise_close ALLOWED       ... holds both minimise and close
 #
-# Needs imagemagick; $work, a folder of the caller's.
+# Needs imagemagick (and x11-utils for x11_read); $work, a folder of the caller's.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
@@ -84,4 +89,32 @@ corners_problem() {
 
 box_text() {
   printf 'Cannot read the file "aprilfools.txt": %s.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.' "$1"
+}
+
+gtk_warnings() { grep -E '(Gtk|Gdk|GLib|GLib-GObject)-(WARNING|CRITICAL)' "$1"; }
+
+# Reads the window ID as the X server and the manager have it: client_x, client_y, client_w,
+# client_h, the frame's ext_l ext_r ext_t ext_b, frame_x, frame_y, frame_w, frame_h, hint_min,
+# hint_max (WM_NORMAL_HINTS), wm_state (_NET_WM_STATE) and allowed (_NET_WM_ALLOWED_ACTIONS).
+x11_read() {
+  local geometry props
+  geometry=$(xwininfo -id "$1" 2>/dev/null)
+  props=$(xprop -id "$1" WM_NORMAL_HINTS _NET_FRAME_EXTENTS _NET_WM_STATE _NET_WM_ALLOWED_ACTIONS \
+    2>/dev/null)
+  client_origin "$1"
+  client_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
+  client_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+  read -r ext_l ext_r ext_t ext_b < <(sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p' <<<"$props" |
+    tr -d ,)
+  frame_x=$((client_x - ${ext_l:-0})) frame_y=$((client_y - ${ext_t:-0}))
+  frame_w=$((client_w + ${ext_l:-0} + ${ext_r:-0})) frame_h=$((client_h + ${ext_t:-0} + ${ext_b:-0}))
+  hint_min=$(sed -n 's/.*program specified minimum size: //p' <<<"$props")
+  hint_max=$(sed -n 's/.*program specified maximum size: //p' <<<"$props")
+  wm_state=$(sed -n 's/^_NET_WM_STATE(ATOM) = //p' <<<"$props")
+  allowed=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props")
+}
+
+offers_resize() { grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$1"; }
+offers_minimise_close() {
+  grep -q _NET_WM_ACTION_MINIMIZE <<<"$1" && grep -q _NET_WM_ACTION_CLOSE <<<"$1"
 }

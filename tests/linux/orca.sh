@@ -105,18 +105,10 @@ said_line() { grep -qE -- "$1" <<<"$said"; }
 
 # start_window PROGRAM TITLE: starts it and waits until the window manager has framed its window;
 # sets window, client_x, client_y and PROGRAM_PID.
-framed() {
-  local id
-  id=$(window_id "$1") && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =
-}
 start_window() {
   start_program "$work" "$work/$(basename "$1").log" "$1"
-  wait_for 10 "the window \"$2\"" framed "$2" || return 1
-  window=$(window_id "$2")
-  local geometry
-  geometry=$(xwininfo -id "$window")
-  client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
-  client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+  window=$(wait_framed_window "$2") || return 1
+  client_origin "$window"
 }
 # The X server gives a new client the lowest free slot, and with it the ids of the windows it
 # makes: a window made after another program ended could get that one's id, which Orca's window

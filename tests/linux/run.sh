@@ -89,8 +89,8 @@ if [[ -z $main_id ]]; then
 fi
 pass "main window appears"
 
-props=$(xprop -id "$main_id" WM_NAME _NET_WM_NAME WM_CLASS WM_NORMAL_HINTS _NET_WM_ALLOWED_ACTIONS \
-  _NET_FRAME_EXTENTS)
+props=$(xprop -id "$main_id" WM_NAME _NET_WM_NAME WM_CLASS)
+x11_read "$main_id"
 wm_name=$(sed -n 's/^WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p' <<<"$props")
 net_wm_name=$(sed -n 's/^_NET_WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p' <<<"$props")
 [[ $wm_name == "$title" && $net_wm_name == "$title" ]] && pass "title" ||
@@ -103,15 +103,11 @@ startup_class=$(sed -n 's/^StartupWMClass=//p' "$repo/resources/linux/$app_id.de
 [[ $wm_class == "\"$startup_class\", \"$startup_class\"" ]] &&
   pass "StartupWMClass matches WM_CLASS" || fail "StartupWMClass matches WM_CLASS" "$startup_class"
 
-min=$(sed -n 's/.*program specified minimum size: //p' <<<"$props")
-max=$(sed -n 's/.*program specified maximum size: //p' <<<"$props")
-geometry=$(xwininfo -id "$main_id")
-client_w=$(sed -n 's/^ *Width: //p' <<<"$geometry")
-client_h=$(sed -n 's/^ *Height: //p' <<<"$geometry")
 fixed="$client_width by $client_height"
-[[ $min == "$fixed" && $max == "$fixed" && $client_w == "$client_width" && $client_h == "$client_height" ]] &&
-  pass "fixed client size ${client_width}x$client_height" ||
-  fail "fixed client size ${client_width}x$client_height" "min '$min', max '$max', client ${client_w}x${client_h}"
+[[ $hint_min == "$fixed" && $hint_max == "$fixed" && $client_w == "$client_width" &&
+  $client_h == "$client_height" ]] && pass "fixed client size ${client_width}x$client_height" ||
+  fail "fixed client size ${client_width}x$client_height" \
+    "min '$hint_min', max '$hint_max', client ${client_w}x${client_h}"
 
 # _NET_WM_ICON: width, height and the pixels of each icon in turn.
 icon_sizes=$(xprop -len 4000000 -id "$main_id" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
@@ -120,23 +116,17 @@ want_icons="256x256 128x128 64x64 48x48 32x32 24x24 16x16"
 [[ $icon_sizes == "$want_icons" ]] && pass "window icon at every size a desktop asks for" ||
   fail "window icon at every size a desktop asks for" "_NET_WM_ICON holds: ${icon_sizes:-nothing}"
 
-allowed=$(sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' <<<"$props")
 if [[ -z $allowed ]]; then
   fail "no maximise offered" "no _NET_WM_ALLOWED_ACTIONS"
-elif grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$allowed"; then
+elif offers_resize "$allowed"; then
   fail "no maximise offered" "$allowed"
-elif ! grep -q _NET_WM_ACTION_MINIMIZE <<<"$allowed" || ! grep -q _NET_WM_ACTION_CLOSE <<<"$allowed"; then
+elif ! offers_minimise_close "$allowed"; then
   fail "no maximise offered" "minimise or close missing: $allowed"
 else
   pass "no maximise offered (minimise and close are)"
 fi
 
 # The frame (client plus the extents the window manager added) is centred on the screen.
-read -r ext_l ext_r ext_t ext_b < <(sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p' <<<"$props" | tr -d ,)
-client_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
-client_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
-frame_x=$((client_x - ext_l)) frame_y=$((client_y - ext_t))
-frame_w=$((client_w + ext_l + ext_r)) frame_h=$((client_h + ext_t + ext_b))
 dx=$((2 * frame_x + frame_w - screen_w)) dy=$((2 * frame_y + frame_h - screen_h))
 if ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2)); then
   pass "centred on the screen"

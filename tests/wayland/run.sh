@@ -18,8 +18,6 @@ linux_checks_init "$build" || exit 2
 cp "$program" "$work/fennrake"  # where the session's user can run it
 chmod 755 "$work/fennrake"
 
-in_session() { "${WAYLAND_SESSION_RUN[@]}" "$@"; }
-
 # press MODIFIER KEY: types MODIFIER+KEY on the session's virtual keyboard. GTK 3 on Wayland never
 # looks at a keymap's highest keycode for mnemonics and key bindings, and wtype's keymap holds
 # just the keys it sends, the last on that code: the release of a key never pressed (F24) keeps
@@ -92,8 +90,6 @@ capture() {
 client_geometry() {
   windows | jq -r --argjson id "$1" 'select(.id == $id) | "\(.x),\(.y) \(.size)"'
 }
-
-gtk_warnings() { grep -E '(Gtk|Gdk|GLib|GLib-GObject)-(WARNING|CRITICAL)' "$1"; }
 
 # ---- The session
 
