@@ -96,8 +96,8 @@ TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
   EXPECT_EQ(wspec.background, gfx::colors::kBtnFace);
   // The description's 256-pixel icon, scaled to each size the widget set names.
   ASSERT_EQ(wspec.icons.size(), 2u);
-  EXPECT_EQ(wspec.icons[0].width, 32);
-  EXPECT_EQ(wspec.icons[1].width, 16);
+  EXPECT_EQ(wspec.icons[0].width, 16);
+  EXPECT_EQ(wspec.icons[1].width, 32);
   EXPECT_TRUE(TheRun().window.shown);
 }
 
