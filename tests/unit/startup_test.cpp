@@ -198,8 +198,8 @@ TEST(Startup, ClicksChangeNothing) {
   hl::Reset();
   if (boxes_fail)
     for (int box = 0; box < 2; ++box) hl::ScriptMessageBoxFailure("no box today");
-  if (!stream.empty())
-    RegisterResource("TForm1", kFormDataResourceType, stream.data(), stream.size());
+  TResourceEntry replacement{"TForm1", kFormDataResourceType, stream.data(), stream.size()};
+  if (!stream.empty()) RegisterResource(replacement);
   int code = RunFennrake();
   for (const hl::MessageBoxCall& box : hl::MessageBoxes())
     std::fprintf(stderr, "box \"%s\" %s %s: %s\n", box.title.c_str(),
