@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""The fault runs' plans and their table of outcomes, for tests/faults/win32/run.sh.
+
+  plan.py trace > PLAN                        the fault-free runs, with counts
+  plan.py first [--i686] TRACES > PLAN        first faults, from the traces' counts
+  plan.py second [--i686] RESULTS... > PLAN   second faults along the way to each kind of box
+  plan.py report BUILD RESULTS...             the table of outcomes and PASS/FAIL per class;
+                                              exits 1 on any unsound outcome
+
+A plan line is "ID VARIANT ANSWER CALL1 NTH1 CALL2 NTH2 TRACE" (tests/faults/win32/driver.cpp);
+a result line "ID key=value..." with tabs between.
+"""
+import collections
+import re
+import sys
+
+VARIANTS = ("none", "empty", "ini", "unreadable")
+STAGES = ("to first paint", "to second paint", "after second paint", "during close")
+# After the second paint and during the close, the first few of each function fail.
+FIRST_FEW = 3
+
+SOUND = ("recovered", "creation-box", "fatal-box", "stderr")
+UNSOUND = ("crash", "hang", "silent", "wrong-window", "wrong-box", "driver-error")
+CLASS_NAMES = {
+    "crash": "crash",
+    "hang": "hang",
+    "silent": "silent failure",
+    "wrong-window": "wrong window",
+    "wrong-box": "wrong box",
+    "driver-error": "run the driver could not make",
+}
+# Where the program's own code begins: its first call (the title's conversion) follows the C
+# runtime's start and the module initialisers.
+MAIN_STARTS_AT = "MultiByteToWideChar"
+
+# What fails in the i686 run (the emulation is slow): allocations, GDI and window creation, the
+# file calls and the message loop. Allocations before the second paint are sampled.
+I686_GROUPS = {"alloc", "gdi", "window", "file", "loop"}
+I686_ALLOCATION_STRIDE = 5
+
+
+def calls_header():
+    """The calls of calls.h: name -> (group, fails)."""
+    import os
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "calls.h")
+    calls = {}
+    for match in re.finditer(r"^\s*(FAILS|TRACED)\(k(\w+), \"[\w.]+\", (\w+)", open(path).read(),
+                             re.M):
+        kind, group, name = match.groups()
+        calls[name] = (group.lower(), kind == "FAILS")
+    return calls
+
+
+CALLS = calls_header()
+
+
+def read_results(paths):
+    results = []
+    for path in paths:
+        for line in open(path, encoding="utf-8", errors="replace"):
+            line = line.rstrip("\n")
+            if not line:
+                continue
+            fields = line.split("\t")
+            result = {"id": fields[0]}
+            for field in fields[1:]:
+                key, _, value = field.partition("=")
+                result[key] = value
+            results.append(result)
+    return results
+
+
+def pairs(text):
+    """"a:1,b:2" -> {"a": 1, "b": 2}"""
+    out = {}
+    for item in filter(None, (text or "").split(",")):
+        name, _, count = item.rpartition(":")
+        out[name] = int(count)
+    return out
+
+
+def counts(result):
+    """Calls per stage: [{call: n}, ...]"""
+    by_stage = [collections.Counter() for _ in STAGES]
+    for item in filter(None, result.get("counts", "").split(",")):
+        stage, name, count = item.split(":")
+        by_stage[int(stage)][name] = int(count)
+    return by_stage
+
+
+def plan_line(run_id, variant, answer, first, second=("-", 0), trace=False):
+    return "\t".join([run_id, variant, answer, first[0], str(first[1]), second[0], str(second[1]),
+                      "1" if trace else "0"])
+
+
+def failable(name, i686):
+    group, fails = CALLS.get(name, ("", False))
+    return fails and (not i686 or group in I686_GROUPS)
+
+
+def traces_by_variant(results):
+    traces = {}
+    for r in results:
+        if r.get("variant") in VARIANTS and "counts" in r and r.get("answer") == "ok":
+            traces[r["variant"]] = r
+    missing = [v for v in VARIANTS if v not in traces]
+    if missing:
+        sys.exit("plan.py: no fault-free trace for " + ", ".join(missing))
+    return traces
+
+
+def cmd_trace(_args):
+    for variant in VARIANTS:
+        print(plan_line("trace-" + variant, variant, "ok", ("-", 0), trace=True))
+    print(plan_line("trace-unreadable-cancel", "unreadable", "cancel", ("-", 0)))
+
+
+def cmd_first(args):
+    i686 = "--i686" in args
+    traces = traces_by_variant(read_results([a for a in args if a != "--i686"]))
+    lines = []
+    base = counts(traces["none"])
+    for name in sorted(CALLS):
+        if not failable(name, i686):
+            continue
+        before = base[0][name] + base[1][name]
+        stride = I686_ALLOCATION_STRIDE if i686 and CALLS[name][0] == "alloc" else 1
+        for nth in range(1, before + 1, stride):
+            stage = 0 if nth <= base[0][name] else 1
+            lines.append((stage, "none", name, nth))
+        after = before
+        for stage in (2, 3):
+            for nth in range(after + 1, after + min(FIRST_FEW, base[stage][name]) + 1):
+                lines.append((stage, "none", name, nth))
+            after += base[stage][name]
+    # The marker cases: the calls they add, which follow their marker test.
+    for variant in VARIANTS[1:]:
+        trace = counts(traces[variant])
+        parted = pairs(traces[variant].get("before_marker"))
+        for name in sorted(CALLS):
+            if not failable(name, i686):
+                continue
+            added = (trace[0][name] + trace[1][name]) - (base[0][name] + base[1][name])
+            if name == "GetFileAttributesW":
+                added = max(added, 1)  # the marker test itself
+            start = parted.get(name, 0)
+            for nth in range(start + 1, start + added + 1):
+                stage = 0 if nth <= trace[0][name] else 1
+                lines.append((stage, variant, name, nth))
+    for number, (stage, variant, name, nth) in enumerate(lines):
+        print(plan_line("f%d.%d" % (number, stage), variant, "ok", (name, nth)))
+
+
+def box_kind(result):
+    """The kind of the last box a run reached: which box, the stage the fault fired in, and
+    whether the fault was an allocation."""
+    boxes = result.get("boxes", "-")
+    if boxes == "-" or result.get("outcome") not in SOUND:
+        return None
+    call = result["f1"].partition(":")[0]
+    allocation = CALLS.get(call, ("", False))[0] == "alloc"
+    return (boxes[-1], result.get("variant"), int(result.get("fired1", -1)), allocation)
+
+
+def cmd_second(args):
+    i686 = "--i686" in args
+    results = read_results([a for a in args if a != "--i686"])
+    chosen = {}
+    for r in results:
+        if not r["id"].startswith("f") or r.get("f2", "-") != "-":
+            continue
+        kind = box_kind(r)
+        if kind and kind not in chosen and r.get("to_box"):
+            chosen[kind] = r
+    number = 0
+    for kind, r in sorted(chosen.items(), key=lambda item: item[1]["id"]):
+        first = tuple(r["f1"].split(":"))
+        for name, count in sorted(pairs(r["to_box"]).items()):
+            if not failable(name, i686):
+                continue
+            for nth in range(1, count + 1):
+                print(plan_line("s%d.%s" % (number, r["id"]), r["variant"], "ok", first,
+                                (name, nth)))
+                number += 1
+        if kind[0] == "C":  # the creation guard's box answered Cancel once
+            print(plan_line("s%d.%s.cancel" % (number, r["id"]), r["variant"], "cancel", first))
+            number += 1
+
+
+def stage_of(result):
+    if result["id"].startswith("s"):
+        return "second fault"
+    if result["id"].startswith("trace"):
+        return "fault-free"
+    stage = STAGES[int(result["id"].split(".")[1])]  # as planned, from the trace
+    variant = result.get("variant", "none")
+    return stage if variant == "none" else "marker %s, %s" % (variant, stage)
+
+
+def before_main(results):
+    """Calls per function made before main, from the fault-free trace's sequence."""
+    for r in results:
+        if r["id"] == "trace-none" and r.get("sequence"):
+            sequence = r["sequence"].split(",")
+            end = sequence.index(MAIN_STARTS_AT) if MAIN_STARTS_AT in sequence else 0
+            return collections.Counter(sequence[:end])
+    return collections.Counter()
+
+
+def cmd_report(args):
+    build, paths = args[0], args[1:]
+    results = [r for r in read_results(paths) if not r["id"].startswith("reference")]
+    pre_main = before_main(results)
+    for r in results:
+        call, _, nth = r.get("f1", "-").partition(":")
+        if (r["id"].startswith("f") and r.get("outcome") in UNSOUND and nth and
+                int(nth) <= pre_main[call]):
+            r["outcome"] = "before-main"
+    table = collections.OrderedDict()
+    order = ["fault-free"] + list(STAGES) + [
+        "marker %s, %s" % (v, s) for v in VARIANTS[1:] for s in STAGES] + ["second fault"]
+    for row in order:
+        table[row] = collections.Counter()
+    bad = collections.defaultdict(list)
+    for r in results:
+        outcome = r.get("outcome", "driver-error")
+        table.setdefault(stage_of(r), collections.Counter())[outcome] += 1
+        if outcome in UNSOUND or outcome == "reference":
+            bad[outcome].append(r)
+    columns = [c for c in SOUND + ("before-main", "not-reached") + UNSOUND
+               if any(row[c] for row in table.values())]
+    print("%s: %d runs" % (build, len(results)))
+    width = max(len(row) for row in table)
+    print("  %-*s %6s  %s" % (width, "stage", "runs", "  ".join("%8s" % c[:8] for c in columns)))
+    for row, cells in table.items():
+        if not cells:
+            continue
+        print("  %-*s %6d  %s" % (width, row, sum(cells.values()),
+                                 "  ".join("%8d" % cells[c] for c in columns)))
+    total = collections.Counter()
+    for cells in table.values():
+        total.update(cells)
+    print("  %-*s %6d  %s" % (width, "all", sum(total.values()),
+                             "  ".join("%8d" % total[c] for c in columns)))
+    print("  before main (the C runtime's start, the module initialisers): " +
+          ", ".join("%s x%d" % item for item in sorted(pre_main.items()) if CALLS.get(
+              item[0], ("", False))[1]))
+    for r in results:
+        if r["outcome"] == "before-main":
+            print("    left to the platform: %s: %s" % (r["f1"], r.get("detail", "")))
+    failed = False
+    for outcome in UNSOUND:
+        runs = bad.get(outcome, [])
+        runs = [r for r in runs if r["outcome"] == outcome]
+        if not runs:
+            print("PASS %s: no %s" % (build, CLASS_NAMES[outcome]))
+            continue
+        failed = True
+        print("FAIL %s: %s in %d runs" % (build, CLASS_NAMES[outcome], len(runs)))
+        for r in runs[:12]:
+            fault = r.get("f1", "-") + ("" if r.get("f2", "-") == "-" else " then " + r["f2"])
+            print("    %s %s (%s): %s" % (r["id"], fault, r.get("variant"), r.get("detail", "")))
+        if len(runs) > 12:
+            print("    ... and %d more" % (len(runs) - 12))
+    return 1 if failed else 0
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    command, args = sys.argv[1], sys.argv[2:]
+    commands = {"trace": cmd_trace, "first": cmd_first, "second": cmd_second,
+                "report": cmd_report}
+    if command not in commands:
+        sys.exit(__doc__)
+    sys.exit(commands[command](args) or 0)
+
+
+if __name__ == "__main__":
+    main()
