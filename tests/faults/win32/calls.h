@@ -5,9 +5,19 @@
 //                                              which may use the call's arguments `args`) and sets
 //                                              the last error `error`; kErrno sets errno to ENOMEM
 //                                              instead, kKeepError leaves the last error alone
-//   TRACED(group, dll, name)                   counted, never failed: it has no failure value
+//   TRACED(group, dll, name)                   counted, never failed: it has no failure value,
+//                                              or none for what the program passes (its own
+//                                              window, a constant style): see the note below
 //
 // The groups say what a call is for: the i686 run fails only some of them.
+//
+// Left to the platform, traced only: calls whose documentation gives no failure for what the
+// program passes. GetWindowLongPtrW reads the binding of the window the system hands the window
+// procedure; GetClientRect and InvalidateRect take the program's own window; AdjustWindowRectEx
+// constant styles; GetSystemMetrics constant indices, of which only the icon sizes are failed,
+// since an icon is what the program can go without. Nor is anything failed that the C++
+// runtime's unwinder calls (RtlCaptureContext and the like, not in the table at all: a wrapper
+// would change what they capture).
 #pragma once
 
 #include <windows.h>
@@ -80,14 +90,15 @@
   /* the window class, the window and its icons */                                              \
   FAILS(kWindow, "user32.dll", RegisterClassExW, 0, ERROR_NOT_ENOUGH_MEMORY)                    \
   FAILS(kWindow, "user32.dll", LoadCursorW, nullptr, ERROR_NOT_ENOUGH_MEMORY)                   \
-  FAILS(kWindow, "user32.dll", AdjustWindowRectEx, FALSE, ERROR_INVALID_PARAMETER)              \
+  TRACED(kWindow, "user32.dll", AdjustWindowRectEx)                                             \
   FAILS(kWindow, "user32.dll", CreateWindowExW, nullptr, ERROR_NOT_ENOUGH_MEMORY)               \
   FAILS(kWindow, "user32.dll", SetWindowLongPtrW, 0, ERROR_INVALID_WINDOW_HANDLE)               \
   FAILS(kWindow, "user32.dll", SetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                  \
-  FAILS(kWindow, "user32.dll", GetWindowLongPtrW, 0, ERROR_INVALID_WINDOW_HANDLE)               \
-  FAILS(kWindow, "user32.dll", GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                  \
+  TRACED(kWindow, "user32.dll", GetWindowLongPtrW)                                              \
+  TRACED(kWindow, "user32.dll", GetWindowLongW)                                                 \
+  /* the icon sizes only (inject.cpp, Counted) */                                               \
   FAILS(kWindow, "user32.dll", GetSystemMetrics, 0, kKeepError)                                 \
-  FAILS(kWindow, "user32.dll", GetClientRect, FALSE, ERROR_INVALID_WINDOW_HANDLE)               \
+  TRACED(kWindow, "user32.dll", GetClientRect)                                                  \
   FAILS(kWindow, "user32.dll", SetWindowPos, FALSE, ERROR_INVALID_PARAMETER)                    \
   FAILS(kWindow, "user32.dll", LoadImageW, nullptr, ERROR_NOT_ENOUGH_MEMORY)                    \
   FAILS(kWindow, "user32.dll", CreateIconIndirect, nullptr, ERROR_NOT_ENOUGH_MEMORY)            \
@@ -124,7 +135,7 @@
   /* painting: the back buffer, fonts, text, button faces */                                   \
   FAILS(kGdi, "user32.dll", BeginPaint, nullptr, ERROR_INVALID_WINDOW_HANDLE)                   \
   TRACED(kGdi, "user32.dll", EndPaint)                                                          \
-  FAILS(kGdi, "user32.dll", InvalidateRect, FALSE, ERROR_INVALID_WINDOW_HANDLE)                 \
+  TRACED(kGdi, "user32.dll", InvalidateRect)                                                    \
   FAILS(kGdi, "user32.dll", DrawFrameControl, FALSE, ERROR_INVALID_PARAMETER)                   \
   FAILS(kGdi, "gdi32.dll", CreateDIBSection, nullptr, ERROR_NOT_ENOUGH_MEMORY)                  \
   FAILS(kGdi, "gdi32.dll", CreateCompatibleDC, nullptr, ERROR_NOT_ENOUGH_MEMORY)                \

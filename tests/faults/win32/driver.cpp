@@ -2,26 +2,27 @@
 // program (and then maybe a second) per run, drives it as a user does and says how each run
 // ended.
 //
-//   fault-driver.exe --exe PATH --dll PATH --work DIR --plan FILE --out FILE
-//                    [--claims DIR] [--artifacts DIR] [--slow]
+//   fault-driver.exe --exe PATH --dll PATH --work DIR --phases DIR --slot NAME
+//                    [--artifacts DIR] [--slow]
 //
-// The plan has one run a line: "ID VARIANT ANSWER CALL1 NTH1 CALL2 NTH2 TRACE", tab-separated.
-// VARIANT is the marker file in the working directory (none, empty, ini, unreadable: held open
-// with no sharing), ANSWER what the creation guard's box is answered (ok, cancel), CALLn NTHn a
-// call of calls.h and which of its calls fails ("-" 0: none; the second is counted from the
-// first fault on), TRACE 1 to also write the counts. With --claims, a run is done only by the
-// driver that first creates the file of its ID there, so that drivers in several sessions can
-// share one plan. The first run of each driver is a fault-free one of its own, whose window is
-// what every run's must look like.
+// The plans come one after another into the phases folder, plan-0.tsv, plan-1.tsv, ... (each
+// written whole, then put in place); a file "end" there ends the driver. A plan has one run a
+// line: "ID VARIANT ANSWER CALL1 NTH1 CALL2 NTH2 TRACE", tab-separated. VARIANT is the marker
+// file in the working directory (none, empty, ini, unreadable: held open with no sharing),
+// ANSWER what the creation guard's box is answered (ok, cancel), CALLn NTHn a call of calls.h
+// and which of its calls fails ("-" 0: none; the second is counted from the first fault on),
+// TRACE 1 to also write the counts. Drivers in several Wine sessions share the plans: a run is
+// done by the one that first creates its file in claims-K\. Each writes its results to
+// results-K-NAME.tsv, one line a run ("ID<TAB>key=value...", see Result::Line), and done-K-NAME
+// when it has worked through plan K. Its first runs are fault-free ones of its own, whose
+// window is what every run's must look like.
 //
 // Each run: started suspended, the DLL loaded into it, resumed; its window checked (title,
 // frame, size, place, pixels after the first paint); the mouse on the button (the second
 // paint), a click, the MSAA client asked for its items' names, the mouse off the button (the
-// pixels again); the close box clicked. Boxes are read and answered on the way. One line a run
-// goes to --out: "ID<TAB>key=value..." (see Result::Line).
+// pixels again); the close box clicked. Boxes are read and answered on the way.
 //
-// Exits 0 when the plan was worked through, 1 when the fault-free run failed, 2 on bad
-// arguments.
+// Exits 0 at "end", 1 when the fault-free runs failed, 2 on bad arguments.
 #include <windows.h>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ constexpr POINT kOnPicture{40, 40};
 constexpr POINT kParked{4, 4};  // screen point off the window, where each run starts
 
 struct Options {
-  std::wstring exe, dll, work, plan, out, claims, artifacts;
+  std::wstring exe, dll, work, phases, slot, artifacts;
   bool slow = false;  // the emulated i686 build: longer waits
 };
 
@@ -71,14 +72,13 @@ struct Spec {
   bool trace = false;
 };
 
-// How long to wait for each thing; three times as long for the emulated build.
+// How long to wait for each thing; longer for the emulated build.
 struct Waits {
-  DWORD window = 10000, paint = 3000, exit = 5000, box_gone = 5000;
+  DWORD window = 10000, paint = 3000, exit = 5000;
   void Slow() {
     window *= 4;
     paint *= 3;
     exit *= 3;
-    box_gone *= 3;
   }
 };
 
@@ -109,9 +109,9 @@ std::string FaultText(int call, int nth) {
 
 // ---- the program under test, started suspended with the DLL loaded
 
-// Where the DLL is started from: LoadLibraryW, and GetCommandLineW, in a process of the program's
-// bitness. The i686 ones come from a 32-bit helper beside the i686 DLL (kernel32 lies at the same
-// place in every process of one bitness).
+// Where the DLL is started from: LoadLibraryW (and for the emulated build GetCommandLineW and
+// GetModuleHandleW) in a process of the program's bitness. The i686 ones come from a 32-bit
+// helper beside the i686 DLL: kernel32 lies at the same place in every process of one bitness.
 struct Loader {
   ULONG_PTR load_library = 0, command_line = 0, module_handle = 0;
   // Under qemu-user two things differ. What WriteProcessMemory writes is not in the emulated
@@ -271,7 +271,6 @@ class Program {
     TerminateProcess(process_.hProcess, 1);
     WaitForSingleObject(process_.hProcess, 5000);
   }
-  void CloseStderr() { stderr_.reset(); }
   DWORD ElapsedMs() const { return GetTickCount() - started_at_; }
 
  private:
@@ -298,6 +297,9 @@ class Program {
         reinterpret_cast<LPTHREAD_START_ROUTINE>(base + entry_point_), nullptr, 0, nullptr));
     if (!thread) throw Failure("CreateRemoteThread for the entry point failed: " +
                                e2e::LastErrorText());
+    // Left suspended, the first thread crashes the emulator when the program ends, after its
+    // exit code or before it.
+    TerminateThread(process_.hThread, 0);
   }
 
   // LoadLibraryW(dll) on a thread of the suspended process, whose main thread runs nothing yet.
@@ -496,7 +498,10 @@ class Driver {
       try {
         verdict = Drive(program, result);
       } catch (const Failure& e) {
-        verdict = Verdict{kHang, e.what()};
+        // What the driver asked of the window failed: the program hangs, unless it has ended
+        // (its exit code and words then tell).
+        DWORD code = 0;
+        if (!program.WaitExit(waits_.exit, &code)) verdict = Verdict{kHang, e.what()};
       }
       if (program.Running()) {
         DWORD code = 0;
@@ -609,7 +614,7 @@ class Driver {
     if (e == Event::kTimeout) return Verdict{kSilent, "the window was never painted"};
     Look look = WindowLook(hwnd);
     if (std::optional<Verdict> v = CheckFrame(look)) return Settle(program, *v, on_box);
-    look.first = Settled(program, hwnd, Want(reference_.first), &box);
+    look.first = Settled(program, hwnd, &Look::first, &box);
     if (box) return on_box(box);
     if (!program.Running()) return exited("after the first paint");
     if (std::optional<Verdict> v = CheckPixels("after the first paint", look.first,
@@ -621,7 +626,7 @@ class Driver {
     e = WaitFor(program, waits_.paint, [&] { return shared.paints >= 2; }, &box);
     if (e == Event::kBox) return on_box(box);
     if (e == Event::kExited) return exited("at the second paint");
-    look.hover = Settled(program, hwnd, Want(reference_.hover), &box);
+    look.hover = Settled(program, hwnd, &Look::hover, &box);
     if (box) return on_box(box);
     if (!program.Running()) return exited("after the second paint");
     if (std::optional<Verdict> v = CheckPixels("with the mouse on the button", look.hover,
@@ -637,7 +642,13 @@ class Driver {
     if ((box = e2e::FindMessageBox(program.pid(), 0))) return on_box(box);
     if (!program.Running()) return exited("after the click");
     e2e::MouseMoveToClient(hwnd, kOnPicture.x, kOnPicture.y);
-    look.last = Settled(program, hwnd, Want(reference_.last), &box);
+    look.last = Settled(program, hwnd, &Look::last, &box);
+    if (!box && !taking_ && look.last != reference_.last && look.last != unthemed_.last) {
+      // Under load a move now and then does not reach the window (the button stays hot): once
+      // more, a pixel on.
+      e2e::MouseMoveToClient(hwnd, kOnPicture.x + 1, kOnPicture.y + 1);
+      look.last = Settled(program, hwnd, &Look::last, &box);
+    }
     if (box) return on_box(box);
     if (!program.Running()) return exited("after the mouse left the button");
     if (std::optional<Verdict> v = CheckPixels("with the mouse off the button", look.last,
@@ -670,23 +681,24 @@ class Driver {
     return verdict;
   }
 
-  // Client pixels: at once when they are what `want` shows (null: the reference run, which
-  // waits), else once two captures in a row agree; a box showing meanwhile ends the wait.
-  Image Settled(Program& program, HWND hwnd, const Image* want, HWND* box) {
+  // Client pixels as soon as they are what the fault-free runs showed at this point (`which`),
+  // themed or not; else the last capture once the paint wait is over. A reference run takes
+  // them once two captures in a row agree. A box showing meanwhile ends the wait.
+  Image Settled(Program& program, HWND hwnd, Image Look::*which, HWND* box) {
     e2e::SyncWith(hwnd);
     Image last = e2e::CaptureClient(hwnd);
-    if (want && last == *want) return last;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < waits_.paint;) {
+    auto expected = [&](const Image& shot) {
+      return !taking_ && (shot == reference_.*which || shot == unthemed_.*which);
+    };
+    for (DWORD start = GetTickCount(); !expected(last) && GetTickCount() - start < waits_.paint;) {
       Sleep(30);
       if ((*box = e2e::FindMessageBox(program.pid(), 0)) || !program.Running()) return last;
       Image next = e2e::CaptureClient(hwnd);
-      if (next == last) return next;
+      if (taking_ && next == last) return next;
       last = std::move(next);
     }
     return last;
   }
-
-  const Image* Want(const Image& image) const { return taking_ ? nullptr : &image; }
 
   std::optional<Verdict> CheckFrame(const Look& look) {
     if (taking_) return std::nullopt;
@@ -837,14 +849,14 @@ class Driver {
       if (code != 0) return set(kSilent, "exit " + ExitText(code) + " after the window closed");
       return set(kCreationBox, "OK, the window, exit 0");
     }
-    const bool unshown = result->stderr_text.find("no error box could be shown") != std::string::npos;
+    // Without a box, the error on standard error (and why there was no box, unless that is the
+    // same) is the one sound end left.
+    const bool unshown = !result->stderr_text.empty() && result->boxes.empty();
     if (unshown && !NamesFailure(result->stderr_text, spec, *result))
       return set(kSilent, "standard error does not name the failure");
     if (!result->window_seen) {
       if (code == 0) return set(kSilent, "exit 0 without a window");
       if (unshown) return set(kStderr, "exit " + ExitText(code));
-      if (!result->stderr_text.empty())
-        return set(kSilent, "exit " + ExitText(code) + ", no box although one could be shown");
       return set(kSilent, "exit " + ExitText(code) + " with no message");
     }
     if (code != 0) {
@@ -907,13 +919,33 @@ std::vector<Spec> ReadPlan(const std::wstring& path) {
   return plan;
 }
 
-bool Claim(const Options& options, const std::string& id) {
-  if (options.claims.empty()) return true;
-  HANDLE file = CreateFileW((options.claims + L"\\" + e2e::Widen(id)).c_str(), GENERIC_WRITE, 0,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Takes run `id` of phase `phase` for this driver: false when another driver has it.
+bool Claim(const Options& options, int phase, const std::string& id) {
+  std::wstring dir = options.phases + L"\\claims-" + std::to_wstring(phase);
+  CreateDirectoryW(dir.c_str(), nullptr);
+  HANDLE file = CreateFileW((dir + L"\\" + e2e::Widen(id)).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteLine(HANDLE out, const std::string& line) {
+  std::string text = line + "\n";
+  DWORD wrote = 0;
+  WriteFile(out, text.data(), DWORD(text.size()), &wrote, nullptr);
+}
+
+UniqueHandle CreateOutput(const std::wstring& path, DWORD how) {
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, how,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE)
+    throw Failure("cannot create " + Narrow(path) + ": " + e2e::LastErrorText());
+  return file;
 }
 
 int Main(int argc, wchar_t** argv) {
@@ -927,48 +959,49 @@ int Main(int argc, wchar_t** argv) {
     if (arg == L"--exe") options.exe = value();
     else if (arg == L"--dll") options.dll = value();
     else if (arg == L"--work") options.work = value();
-    else if (arg == L"--plan") options.plan = value();
-    else if (arg == L"--out") options.out = value();
-    else if (arg == L"--claims") options.claims = value();
+    else if (arg == L"--phases") options.phases = value();
+    else if (arg == L"--slot") options.slot = value();
     else if (arg == L"--artifacts") options.artifacts = value();
     else if (arg == L"--slow") options.slow = true;
     else throw Failure("unknown argument " + Narrow(arg));
   }
-  if (options.exe.empty() || options.dll.empty() || options.work.empty() || options.plan.empty() ||
-      options.out.empty())
-    throw Failure("usage: fault-driver --exe PATH --dll PATH --work DIR --plan FILE --out FILE "
-                  "[--claims DIR] [--artifacts DIR] [--slow]");
-  std::vector<Spec> plan = ReadPlan(options.plan);
-  UniqueHandle out(CreateFileW(options.out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (out.get() == INVALID_HANDLE_VALUE)
-    throw Failure("cannot open " + Narrow(options.out) + ": " + e2e::LastErrorText());
-  auto write = [&](const std::string& line) {
-    std::string text = line + "\n";
-    DWORD wrote = 0;
-    WriteFile(out.get(), text.data(), DWORD(text.size()), &wrote, nullptr);
-  };
+  if (options.exe.empty() || options.dll.empty() || options.work.empty() ||
+      options.phases.empty() || options.slot.empty())
+    throw Failure("usage: fault-driver --exe PATH --dll PATH --work DIR --phases DIR --slot NAME "
+                  "[--artifacts DIR] [--slow]");
+  const std::wstring& dir = options.phases;
   Driver driver(options);
   try {
     driver.TakeReference();
   } catch (const Failure& e) {
     std::fprintf(stderr, "fault-driver: %s\n", e.what());
-    write("reference\toutcome=failed\tdetail=" + Escape(e.what()));
     return 1;
   }
-  for (const Spec& spec : plan) {
-    if (!Claim(options, spec.id)) continue;
-    Result result;
-    try {
-      result = driver.Run(spec);
-    } catch (const Failure& e) {
-      result.spec = spec;
-      result.outcome = "driver-error";
-      result.detail = e.what();
+  for (int phase = 0;; ++phase) {
+    const std::wstring name = std::to_wstring(phase);
+    const std::wstring plan_path = dir + L"\\plan-" + name + L".tsv";
+    while (!Exists(plan_path)) {
+      if (Exists(dir + L"\\end")) return 0;
+      Sleep(100);
     }
-    write(result.Line());
+    std::vector<Spec> plan = ReadPlan(plan_path);
+    UniqueHandle out = CreateOutput(dir + L"\\results-" + name + L"-" + options.slot + L".tsv",
+                                    OPEN_ALWAYS);
+    SetFilePointer(out.get(), 0, nullptr, FILE_END);
+    for (const Spec& spec : plan) {
+      if (!Claim(options, phase, spec.id)) continue;
+      Result result;
+      try {
+        result = driver.Run(spec);
+      } catch (const Failure& e) {
+        result.spec = spec;
+        result.outcome = "driver-error";
+        result.detail = e.what();
+      }
+      WriteLine(out.get(), result.Line());
+    }
+    CreateOutput(dir + L"\\done-" + name + L"-" + options.slot, CREATE_ALWAYS);
   }
-  return 0;
 }
 
 }  // namespace

@@ -98,6 +98,23 @@ FAULT_CALLS(FAULT_FAILURE, FAULT_NO_FAILURE)
 #undef FAULT_FAILURE
 #undef FAULT_NO_FAILURE
 
+// Which calls of a function the table's row is about: all, but for GetSystemMetrics the icon
+// sizes (its other indices, the screen's size, cannot fail). The others are passed on, uncounted.
+template <Call>
+struct Counted {
+  template <class... A>
+  static bool When(A...) {
+    return true;
+  }
+};
+template <>
+struct Counted<kCall_GetSystemMetrics> {
+  static bool When(int index) {
+    return index == SM_CXICON || index == SM_CYICON || index == SM_CXSMICON ||
+           index == SM_CYSMICON;
+  }
+};
+
 // Stage after an EndPaint: the first paint done, then the second; the driver's kClosing stays.
 void PaintEnded() {
   Shared* s = g_shared;
@@ -129,6 +146,7 @@ void BoxAnswered() {
   struct Hook<kId, R(CONVENTION*)(A...)> {                                            \
     static inline R(CONVENTION* real)(A...) = nullptr;                                \
     static R CONVENTION Call(A... a) {                                                \
+      if (!Counted<kId>::When(a...)) return real(a...);                               \
       if constexpr (Failure<kId>::kFails) {                                           \
         if (Count(kId, true)) {                                                       \
           if constexpr (kId == kCall_MessageBoxW) BoxCalled();                        \

@@ -34,9 +34,10 @@ CLASS_NAMES = {
 MAIN_STARTS_AT = "MultiByteToWideChar"
 
 # What fails in the i686 run (the emulation is slow): allocations, GDI and window creation, the
-# file calls and the message loop. Allocations before the second paint are sampled.
+# file calls and the message loop; allocations before the second paint sampled, and second
+# faults on one way to each box.
 I686_GROUPS = {"alloc", "gdi", "window", "file", "loop"}
-I686_ALLOCATION_STRIDE = 5
+I686_ALLOCATION_STRIDE = 8
 
 
 def calls_header():
@@ -170,6 +171,8 @@ def cmd_second(args):
         if not r["id"].startswith("f") or r.get("f2", "-") != "-":
             continue
         kind = box_kind(r)
+        if i686 and kind:
+            kind = kind[:1]  # the emulation's time: one way to each box
         if kind and kind not in chosen and r.get("to_box"):
             chosen[kind] = r
     number = 0
