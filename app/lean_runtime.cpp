@@ -19,6 +19,21 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
+// The runtime sets up its exception state (thread-local storage, a lock, memory) at the first
+// throw, and ends the process when it cannot. That first throw would come when something has
+// failed, when memory is short as a rule: on the way to the error box. One thrown and caught
+// while the module initialises does it when nothing else is needed yet.
+namespace {
+struct ExceptionStateSetUp {
+  ExceptionStateSetUp() {
+    try {
+      throw 0;
+    } catch (int) {
+    }
+  }
+} exception_state_set_up;
+}  // namespace
+
 namespace std {
 void __throw_bad_alloc() { throw std::bad_alloc(); }
 void __throw_bad_array_new_length() { throw std::bad_array_new_length(); }

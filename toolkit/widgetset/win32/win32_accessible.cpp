@@ -10,6 +10,7 @@
 // has its answer.
 #include <oleacc.h>
 
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -337,11 +338,18 @@ class ClientAccessible final : public IAccessible {
     *out = State().accessibility.sys_alloc_string_len(text, length);
     return *out ? S_OK : E_OUTOFMEMORY;
   }
-  // S_FALSE, and no string, for empty text.
+  // S_FALSE, and no string, for empty text. Nothing may be thrown into the caller's COM stub:
+  // a conversion that fails is a failed call.
   static HRESULT Utf8Bstr(const std::string& utf8, BSTR* out) {
     if (utf8.empty()) return S_FALSE;
-    WideString text = Widen(utf8);
-    return Bstr(text.data(), UINT(text.size()), out);
+    try {
+      WideString text = Widen(utf8);
+      return Bstr(text.data(), UINT(text.size()), out);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_FAIL;
+    }
   }
 
   LONG refs_ = 1;

@@ -71,16 +71,19 @@ void EnsureBuffer(Window& w, int width, int height) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
-  if (!dc) {
-    DWORD error = GetLastError();
+  HGDIOBJ old_bitmap = dc ? SelectObject(dc, bitmap) : nullptr;
+  if (!old_bitmap) {
+    std::string error = ErrorText(!bitmap ? "CreateDIBSection"
+                                  : !dc   ? "CreateCompatibleDC"
+                                          : "SelectObject");
+    if (dc) DeleteDC(dc);
     if (bitmap) DeleteObject(bitmap);
-    throw Exception("ws::Window back buffer: cannot create a " + std::to_string(width) + "x" +
-                    std::to_string(height) + " DIB section (error " + std::to_string(error) +
-                    ")");
+    throw Exception("ws::Window back buffer of " + std::to_string(width) + "x" +
+                    std::to_string(height) + ": " + error);
   }
   w.buffer_dc = dc;
   w.buffer_bitmap = bitmap;
-  w.buffer_old_bitmap = SelectObject(dc, bitmap);
+  w.buffer_old_bitmap = old_bitmap;
   w.buffer_pixels = static_cast<std::uint32_t*>(bits);
   w.buffer_width = width;
   w.buffer_height = height;
@@ -97,13 +100,25 @@ struct BitmapImage : Image {
 
 RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
+// What the canvas draws with goes wrong only with the system: a paint that cannot be done
+// right fails (and is done again once that has been raised), rather than show a face or a
+// caption that is not there.
+void Check(bool done, const char* call) {
+  if (!done) throw Exception(std::string("ws::Canvas: ") + ErrorText(call));
+}
+
 class Win32Canvas final : public Canvas {
  public:
   Win32Canvas(Window& w, const Rect& clip)
       : window_(w), dc_(w.buffer_dc), buffer_{w.buffer_width, w.buffer_height, w.buffer_pixels},
         saved_dc_(SaveDC(dc_)) {
-    SetBkMode(dc_, TRANSPARENT);
-    SetClip(clip);
+    try {
+      Check(SetBkMode(dc_, TRANSPARENT) != 0, "SetBkMode");
+      SetClip(clip);
+    } catch (...) {
+      RestoreDC(dc_, saved_dc_);
+      throw;
+    }
   }
   ~Win32Canvas() override {
     GdiFlush();
@@ -118,8 +133,9 @@ class Win32Canvas final : public Canvas {
 
   void SetClip(const Rect& r) override {
     clip_ = r.Intersect(Rect{0, 0, buffer_.width, buffer_.height});
-    SelectClipRgn(dc_, nullptr);
-    IntersectClipRect(dc_, clip_.left, clip_.top, clip_.right, clip_.bottom);
+    Check(SelectClipRgn(dc_, nullptr) != ERROR, "SelectClipRgn");
+    Check(IntersectClipRect(dc_, clip_.left, clip_.top, clip_.right, clip_.bottom) != ERROR,
+          "IntersectClipRect");
   }
 
   void FillRect(const Rect& r, Color c) override {
@@ -152,16 +168,19 @@ class Win32Canvas final : public Canvas {
       if (SUCCEEDED(Theme().draw_theme_background(theme, dc_, kPushButtonPart, state, &rc, &clip)))
         return;
     }
+    // The face the system draws for a button without visual styles (themes off, uxtheme
+    // missing or failing).
     UINT flags = DFCS_BUTTONPUSH | (look == ButtonLook::kPressed ? DFCS_PUSHED : 0);
-    DrawFrameControl(dc_, &rc, DFC_BUTTON, flags);
+    Check(DrawFrameControl(dc_, &rc, DFC_BUTTON, flags), "DrawFrameControl");
   }
 
   int TextWidth(const std::string& utf8, const Font& f) override {
     if (utf8.empty()) return 0;
     WideString text = Widen(utf8);
-    SelectObject(dc_, FontFor(f).font);
+    Check(SelectObject(dc_, FontFor(f).font), "SelectObject");
     SIZE size{};
-    GetTextExtentPoint32W(dc_, text.data(), int(text.size()), &size);
+    Check(GetTextExtentPoint32W(dc_, text.data(), int(text.size()), &size),
+          "GetTextExtentPoint32W");
     return size.cx;
   }
 
@@ -170,14 +189,17 @@ class Win32Canvas final : public Canvas {
   void DrawText(int x, int y, const std::string& utf8, const Font& f) override {
     if (utf8.empty()) return;
     WideString text = Widen(utf8);
-    SelectObject(dc_, FontFor(f).font);
-    SetTextColor(dc_, ResolveColor(f.color, SystemColor::kBtnText));
-    ExtTextOutW(dc_, x, y, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+    Check(SelectObject(dc_, FontFor(f).font), "SelectObject");
+    Check(SetTextColor(dc_, ResolveColor(f.color, SystemColor::kBtnText)) != CLR_INVALID,
+          "SetTextColor");
+    Check(ExtTextOutW(dc_, x, y, 0, nullptr, text.data(), UINT(text.size()), nullptr),
+          "ExtTextOutW");
   }
 
  private:
   // CreateFontW takes heights as gfx::Font means them (negative: the em; positive: the cell);
-  // the desktop's interface font is the system's message font.
+  // the desktop's interface font is the system's message font. A font that cannot be made or
+  // measured is an error: another one in its place would be the wrong text, silently.
   const CachedFont& FontFor(const Font& f) {
     auto key = std::make_pair(f.Face(), f.height);
     auto found = window_.fonts.find(key);
@@ -188,23 +210,33 @@ class Win32Canvas final : public Canvas {
     if (face.empty() || height == 0) {
       NONCLIENTMETRICSW metrics{};
       metrics.cbSize = sizeof(metrics);
-      if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
-        if (face.empty()) face = metrics.lfMessageFont.lfFaceName;
-        if (height == 0) height = metrics.lfMessageFont.lfHeight;
-      }
+      Check(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0),
+            "SystemParametersInfoW");
+      if (face.empty()) face = metrics.lfMessageFont.lfFaceName;
+      if (height == 0) height = metrics.lfMessageFont.lfHeight;
     }
     CachedFont cached;
     cached.font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                               DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-    cached.owned = cached.font != nullptr;
-    if (!cached.font) cached.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    Check(cached.font != nullptr, "CreateFontW");
     HGDIOBJ old = SelectObject(dc_, cached.font);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc_, &metrics);
-    SelectObject(dc_, old);
+    bool measured = old && GetTextMetricsW(dc_, &metrics);
+    const char* failed = !old ? "SelectObject" : "GetTextMetricsW";
+    std::string error = measured ? std::string() : ErrorText(failed);
+    if (old) SelectObject(dc_, old);
+    if (!measured) {
+      DeleteObject(cached.font);
+      throw Exception("ws::Canvas: " + error);
+    }
     cached.height = metrics.tmHeight;
-    return window_.fonts.emplace(key, cached).first->second;
+    try {
+      return window_.fonts.emplace(key, cached).first->second;
+    } catch (...) {
+      DeleteObject(cached.font);
+      throw;
+    }
   }
 
   Window& window_;
@@ -241,8 +273,7 @@ void ForgetButtonTheme(Window& w) {
 
 void FreePaintResources(Window& w) {
   ForgetButtonTheme(w);
-  for (auto& entry : w.fonts)
-    if (entry.second.owned) DeleteObject(entry.second.font);
+  for (auto& entry : w.fonts) DeleteObject(entry.second.font);
   w.fonts.clear();
   FreeBuffer(w);
 }

@@ -28,12 +28,16 @@ std::string SystemMessage(DWORD error) {
   if (text) LocalFree(text);
   while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
     wide.pop_back();
-  if (wide.empty()) return "system error " + std::to_string(error);
+  // Without the system's words, its number.
+  const std::string number = "system error " + std::to_string(error);
+  if (wide.empty()) return number;
   int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr,
                                  nullptr);
-  std::string utf8(std::size_t(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &utf8[0], size, nullptr, nullptr);
+  if (size <= 0) return number;
+  std::string utf8(std::size_t(size), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &utf8[0], size, nullptr,
+                          nullptr) != size)
+    return number;
   return utf8;
 }
 
@@ -57,13 +61,16 @@ FileRead OpenFailed(const WideString& name, std::string* reason) {
   return FileRead::kFailed;
 }
 
-FileRead NotARegularFile(std::string* reason) {
-  *reason = kNotARegularFile;
+// A file on disk, not a pipe, console or other device; kRead when it is.
+FileRead CheckOnDisk(HANDLE file, std::string* reason) {
+  SetLastError(NO_ERROR);
+  DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_DISK) return FileRead::kRead;
+  // FILE_TYPE_UNKNOWN is also what a failure of the query gives, with the error set.
+  DWORD error = type == FILE_TYPE_UNKNOWN ? GetLastError() : NO_ERROR;
+  *reason = error != NO_ERROR ? SystemMessage(error) : std::string(kNotARegularFile);
   return FileRead::kFailed;
 }
-
-// A file on disk, not a pipe, console or other device.
-bool OnDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
 
 // Reads the open file to its end; the size known beforehand is only a hint.
 FileRead ReadAll(HANDLE file, std::uint64_t size_hint, std::string* content, std::string* reason) {
@@ -112,12 +119,12 @@ FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::
     HANDLE attributes_only = Open(name, FILE_READ_ATTRIBUTES);
     if (attributes_only == INVALID_HANDLE_VALUE) return OpenFailed(name, reason);
     HandleCloser closer{attributes_only};
-    if (!OnDisk(attributes_only)) return NotARegularFile(reason);
+    if (CheckOnDisk(attributes_only, reason) != FileRead::kRead) return FileRead::kFailed;
   }
   HANDLE file = Open(name, GENERIC_READ);
   if (file == INVALID_HANDLE_VALUE) return OpenFailed(name, reason);
   HandleCloser closer{file};
-  if (!OnDisk(file)) return NotARegularFile(reason);
+  if (CheckOnDisk(file, reason) != FileRead::kRead) return FileRead::kFailed;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
     *reason = SystemMessage(GetLastError());

@@ -80,18 +80,20 @@ struct Win32State {
   bool quit_posted = false;    // by the procedure's barrier, for RethrowPending to take back
   bool paint_skipped = false;  // while an exception was kept: repaint once it is raised
   int boxes_up = 0;            // message boxes of ours, which a failure does not end
+  // The icon sides IconSizes() last named (0: the system did not tell; no icon of that size).
+  int small_icon_side = 0, big_icon_side = 0;
 };
 
 Win32State& State();
 
 struct CachedFont {
-  HFONT font = nullptr;  // owned unless it is the stock fallback
-  bool owned = false;
+  HFONT font = nullptr;  // owned
   int height = 0;        // tmHeight
 };
 
 struct Window : WindowCore {
   HWND hwnd = nullptr;
+  std::string create_error;  // why the window procedure refused the window at WM_NCCREATE
   HICON icon_big = nullptr, icon_small = nullptr;  // owned; made from WindowSpec::icons
 
   // Back buffer: a client-sized top-down 32-bit DIB section selected into buffer_dc.
@@ -117,6 +119,9 @@ struct Window : WindowCore {
   bool tracking_leave = false;     // TrackMouseEvent(TME_LEAVE) is armed
 };
 
+// "CALL failed (error N)", N the thread's last error.
+std::string ErrorText(const char* call);
+// UTF-16 for the W functions; throws Exception when the system cannot convert it.
 WideString Widen(const std::string& utf8);
 // A colour as the system shows it now; `fallback` is what kDefault means where it is used.
 COLORREF ResolveColor(Color c, SystemColor fallback);

@@ -3,7 +3,9 @@
 
 #include <windowsx.h>
 
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "toolkit/base/error.h"
@@ -13,10 +15,6 @@ namespace ws {
 namespace {
 
 constexpr wchar_t kWindowClassName[] = L"WsWindow";
-
-std::string ErrorText(const char* call) {
-  return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
-}
 
 // Our windows, by their procedure's binding.
 Window* WindowOf(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -113,12 +111,15 @@ void CancelLeaveTracking(Window& w) {
   w.tracking_leave = false;
 }
 
-// Ends the capture of a press of ours; the WM_CAPTURECHANGED it sends is no loss.
+// Ends the capture of a press of ours; the WM_CAPTURECHANGED it sends is no loss. A capture
+// held on would take every click, the close box's too.
 void ReleaseOurCapture(Window& w) {
   if (GetCapture() != w.hwnd) return;
   w.releasing_capture = true;
-  ReleaseCapture();
+  bool released = ReleaseCapture() != FALSE;
+  std::string error = released ? std::string() : ErrorText("ReleaseCapture");
   w.releasing_capture = false;
+  if (!released) throw Exception("ws::Window: " + error);
 }
 
 void OnMouseMove(Window& w, LPARAM lp) {
@@ -171,20 +172,27 @@ struct PaintScope {
   HDC dc;
 };
 
+// The back buffer's `r` onto `dc`. A copy that fails is a paint that failed: it is done again
+// once the failure has been raised (RethrowPending).
+void CopyBuffer(Window& w, HDC dc, const RECT& r) {
+  if (!BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, w.buffer_dc, r.left, r.top,
+              SRCCOPY))
+    throw Exception("ws::Window paint: " + ErrorText("BitBlt"));
+}
+
 void OnPaint(Window& w) {
   PaintScope scope(w.hwnd);
   const RECT& r = scope.paint.rcPaint;
   if (!scope.dc || r.right <= r.left || r.bottom <= r.top) return;
   if (!PaintClient(w)) return;
-  BitBlt(scope.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, w.buffer_dc, r.left, r.top,
-         SRCCOPY);
+  CopyBuffer(w, scope.dc, r);
 }
 
 void OnPrintClient(Window& w, HDC dc) {
   RECT client{};
   GetClientRect(w.hwnd, &client);
   if (!dc || !PaintClient(w)) return;
-  BitBlt(dc, 0, 0, client.right, client.bottom, w.buffer_dc, 0, 0, SRCCOPY);
+  CopyBuffer(w, dc, client);
 }
 
 // ---- The window procedure
@@ -224,8 +232,15 @@ bool Dispatch(Window& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, LRESULT*
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
   if (message == WM_NCCREATE) {
     auto* w = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    // Unbound, every message would go to the default procedure: the window would neither
+    // paint nor close. It gives the value before (0 here), so only the last error tells.
+    SetLastError(0);
+    if (!SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w)) &&
+        GetLastError() != 0) {
+      w->create_error = ErrorText("SetWindowLongPtrW");
+      return FALSE;  // CreateWindowExW fails
+    }
     w->hwnd = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
     return DefWindowProcW(hwnd, message, wp, lp);
   }
   Window* w = WindowOf(hwnd);
@@ -284,12 +299,19 @@ Win32State& State() {
   return *state;
 }
 
+std::string ErrorText(const char* call) {
+  return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+// Bytes that are not UTF-8 become U+FFFD; what fails is the system, and text shown without what
+// it dropped would say something else.
 WideString Widen(const std::string& utf8) {
   if (utf8.empty()) return {};
   int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  WideString wide(std::size_t(length > 0 ? length : 0), L'\0');
-  if (length > 0)
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], length);
+  if (length <= 0) throw Exception("ws::Widen: " + ErrorText("MultiByteToWideChar"));
+  WideString wide(std::size_t(length), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], length) != length)
+    throw Exception("ws::Widen: " + ErrorText("MultiByteToWideChar"));
   return wide;
 }
 
@@ -348,8 +370,17 @@ bool LoadAppIcon(const std::string& name) {
   return true;
 }
 
-// The caption's icon, and the task bar's (and Alt+Tab's).
-std::vector<int> IconSizes() { return {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CXICON)}; }
+// The caption's icon, and the task bar's (and Alt+Tab's). A size the system does not tell (0)
+// is left out: the window goes without that icon.
+std::vector<int> IconSizes() {
+  Win32State& s = State();
+  s.small_icon_side = GetSystemMetrics(SM_CXSMICON);
+  s.big_icon_side = GetSystemMetrics(SM_CXICON);
+  std::vector<int> sides;
+  for (int side : {s.small_icon_side, s.big_icon_side})
+    if (side > 0) sides.push_back(side);
+  return sides;
+}
 
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
@@ -357,9 +388,13 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Win32State& s = State();
   std::unique_ptr<Window> window = NewWindow<Window>(wspec, events);
   Window& w = *window;
-  // In IconSizes() order: the small icon, then the big one.
-  if (wspec.icons.size() > 0) w.icon_small = IconFromBitmap(wspec.icons[0]);
-  if (wspec.icons.size() > 1) w.icon_big = IconFromBitmap(wspec.icons[1]);
+  // In IconSizes() order: the small icon, then the big one, of those it named. One that cannot
+  // be made leaves the window without it.
+  std::size_t next = 0;
+  if (s.small_icon_side > 0 && next < wspec.icons.size())
+    w.icon_small = IconFromBitmap(wspec.icons[next++]);
+  if (s.big_icon_side > 0 && next < wspec.icons.size())
+    w.icon_big = IconFromBitmap(wspec.icons[next++]);
   // A fixed frame: no sizing border, no maximise box.
   DWORD style = WS_OVERLAPPED | WS_CAPTION;
   if (wspec.system_menu) style |= WS_SYSMENU;
@@ -379,7 +414,7 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   HWND hwnd = ::CreateWindowExW(ex_style, kWindowClassName, caption.c_str(), style, x, y, width,
                                 height, nullptr, nullptr, s.instance, &w);
   if (!hwnd) {
-    std::string error = ErrorText("CreateWindowExW");
+    std::string error = w.create_error.empty() ? ErrorText("CreateWindowExW") : w.create_error;
     FreeWindow(w);
     RethrowPending();
     throw Exception("ws::CreateWindow \"" + wspec.caption + "\": " + error);
@@ -454,8 +489,17 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   HWND owner = GetActiveWindow();
   if (!owner) type |= MB_TASKMODAL;
   Win32State& s = State();
-  WideString caption = title.empty() ? s.app_title : Widen(title);
-  WideString wide_text = Widen(text);
+  WideString caption, wide_text;
+  try {
+    caption = title.empty() ? s.app_title : Widen(title);
+    wide_text = Widen(text);
+  } catch (const std::exception& e) {
+    // The user sees nothing: the error goes where no box is needed.
+    throw MessageBoxNotShown("ws::ShowMessageBox: " +
+                             std::string(dynamic_cast<const std::bad_alloc*>(&e)
+                                             ? "not enough memory for the text"
+                                             : e.what()));
+  }
   // A quit already queued (the loop was ending) would end the box before the user saw it: it
   // waits until the box is answered.
   MSG quit;
