@@ -18,6 +18,7 @@ packages=(
   libgtk-3-dev pkg-config openbox xdotool wmctrl xclip desktop-file-utils appstream dpkg-dev
   sway grim wtype wl-clipboard jq
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  locales libc-l10n
 )
 
 if [[ ${1:-} == --test-command ]]; then

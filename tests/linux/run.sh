@@ -35,28 +35,6 @@ run_program() {
   fi
 }
 
-# Visible windows titled exactly like the program, of the given _NET_WM_WINDOW_TYPE suffix
-# (NORMAL or DIALOG).
-windows_of_type() {
-  local id
-  for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$1" && echo "$id"
-  done
-}
-
-# The first window of the type that the window manager has framed.
-framed_window() {
-  local id
-  id=$(windows_of_type "$1" | head -1)
-  [[ -n $id ]] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && echo "$id"
-}
-
-# Prints the first window of the type once the window manager has framed it.
-wait_framed() {
-  wait_for "${2:-8}" "a framed $1 window titled \"$title\"" framed_window "$1" &&
-    framed_window "$1"
-}
-
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
 
 # capture ID OUT: the window's pixels once painting is done; a capture that never settles is a
@@ -245,10 +223,7 @@ bad_marker_case() {
     pass "$name marker ($answer): one box, no main window yet, peak RSS $((peak_kb / 1024)) MB" ||
     fail "$name marker ($answer): one box, no main window yet, peak RSS under 300 MB" \
       "$boxes boxes, $mains main windows, peak ${peak_kb:-?} kB"
-  xdotool windowactivate --sync "$box" 2>/dev/null
-  xdotool key ctrl+c
-  sleep 0.3
-  text=$(timeout 3 xclip -o -selection clipboard 2>/dev/null)
+  text=$(copied_box_text "$box")
   [[ $text == "$(box_text "$reason")" ]] && pass "$name marker ($answer): the box's text" ||
     fail "$name marker ($answer): the box's text" "$(printf %q "$text")"
   xdotool key "$key"
