@@ -55,6 +55,16 @@ status=$?
 [[ $status == 1 && $no_display == "fennrake: ws::Initialize: cannot open the display (DISPLAY is not set)" ]] &&
   pass "no display: the reason on standard error, exit 1" ||
   fail "no display: the reason on standard error, exit 1" "exit $status, stderr: $no_display"
+# The same for an error the application-wide handler is given before the application is
+# initialised (the probe): the box cannot be shown, so the error goes there, and why.
+no_display=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$build/tests/probe/probe" \
+  error-before-initialize 2>&1 >/dev/null)
+status=$?
+[[ $status == 1 && $no_display == "probe: an error before the application is initialised
+probe: no error box could be shown: ws::Initialize: cannot open the display (DISPLAY is not set)" ]] &&
+  pass "no display, an error before initialisation: it and why no box, exit 1" ||
+  fail "no display, an error before initialisation: it and why no box, exit 1" \
+    "exit $status, stderr: $no_display"
 
 mkdir -p "$work/main"
 xdotool mousemove 0 0
