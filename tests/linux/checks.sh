@@ -20,6 +20,7 @@
 #                                       DIALOG: a message box)
 #   framed_window TYPE                  the first of them once the window manager framed it
 #   wait_framed TYPE [SECONDS]          waits for that (default 8 s), prints its id
+#   window_icon_sizes ID                the sizes _NET_WM_ICON holds, in order ("16x16 24x24 ...")
 #   copied_box_text ID [BEFORE]         the text of the message box ID as its Ctrl+C copies
 #                                       it (BEFORE: what the clipboard held, so not that)
 #   x11_read ID                         the X window ID's place, size, frame, hints, state and
@@ -116,6 +117,12 @@ framed_window() {
 wait_framed() {
   wait_for "${2:-8}" "a framed $1 window titled \"$title\"" framed_window "$1" &&
     framed_window "$1"
+}
+
+# _NET_WM_ICON: width, height and the pixels of each icon in turn.
+window_icon_sizes() {
+  xprop -len 4000000 -id "$1" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
+    tr ',' '\n' | awk '{ n[NR] = $1 } END { for (i = 1; i < NR; i += 2 + n[i] * n[i + 1]) printf "%s%dx%d", (i > 1 ? " " : ""), n[i], n[i + 1] }'
 }
 
 copied_box_text() {

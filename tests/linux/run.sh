@@ -97,9 +97,7 @@ fixed="$client_width by $client_height"
   fail "fixed client size ${client_width}x$client_height" \
     "min '$hint_min', max '$hint_max', client ${client_w}x${client_h}"
 
-# _NET_WM_ICON: width, height and the pixels of each icon in turn.
-icon_sizes=$(xprop -len 4000000 -id "$main_id" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
-  tr ',' '\n' | awk '{ n[NR] = $1 } END { for (i = 1; i < NR; i += 2 + n[i] * n[i + 1]) printf "%s%dx%d", (i > 1 ? " " : ""), n[i], n[i + 1] }')
+icon_sizes=$(window_icon_sizes "$main_id")
 want_icons="16x16 24x24 32x32 48x48 64x64 128x128 256x256"  # smallest first
 [[ $icon_sizes == "$want_icons" ]] && pass "window icon at every size a desktop asks for" ||
   fail "window icon at every size a desktop asks for" "_NET_WM_ICON holds: ${icon_sizes:-nothing}"
@@ -277,14 +275,6 @@ fi
 
 # ---- A failure under a box: the probe's window fails to paint behind the creation guard's box
 
-# box_says WINDOW: the text of the box WINDOW, through its Ctrl+C.
-box_says() {
-  xdotool windowactivate --sync "$1" 2>/dev/null
-  xdotool key ctrl+c
-  sleep 0.3
-  timeout 3 xclip -o -selection clipboard 2>/dev/null
-}
-
 # The box waits for its answer and is taken at its word: Cancel ends with 0; after OK the
 # paint's own failure comes in the fatal box (OK only), which waits too, and the exit is 1.
 probe_box_case() {
@@ -293,7 +283,7 @@ probe_box_case() {
   mkdir -p "$dir"
   start_program "$dir" "$dir/probe.log" "$build/tests/probe/probe" paint-fails-under-box
   box=$(wait_framed DIALOG 10)
-  text=$([[ -n $box ]] && box_says "$box")
+  text=$([[ -n $box ]] && copied_box_text "$box")
   sleep 1.5  # the failing paints run in the box's loop meanwhile
   [[ $text == "$guard_text" && $(windows_of_type DIALOG | wc -l) == 1 ]] &&
     pass "paint failing under a box ($answer): the box waits" ||
@@ -307,7 +297,7 @@ probe_box_case() {
   else
     sleep 0.5
     box=$(wait_framed DIALOG 10)
-    text=$([[ -n $box ]] && box_says "$box")
+    text=$([[ -n $box ]] && copied_box_text "$box" "$text")
     sleep 1.5
     [[ $text == "paint failed: under a message box." && -n $(windows_of_type DIALOG) ]] &&
       pass "paint failing under a box, OK: the paint's failure follows and waits" ||

@@ -33,6 +33,9 @@
 //   fault NAME N STAGE     the injected failure happened
 //   box counts...          a message box is about to run (gtk_dialog_run); "answered" after
 //   end HOW counts...      exit, _Exit or abort
+//
+// FENNRAKE_NO_BIG_REQUESTS=1 makes the X server look to the libraries as one without the
+// BIG-REQUESTS extension (Xvfb cannot be started so): Xlib's extended request size is 0.
 #define _GNU_SOURCE
 #include <cairo.h>
 #include <dlfcn.h>
@@ -97,6 +100,7 @@ static struct {
 static int fault_count;
 
 static int log_fd = -1;
+static int no_big_requests;
 static uintptr_t exe_begin, exe_end;  // the executable's code
 // While set, every allocation fails, whoever asks: how cairo's own nil objects are made.
 static __thread __attribute__((tls_model("initial-exec"))) int failing_everything;
@@ -203,6 +207,8 @@ static void ParseFaults(const char* spec) {
 __attribute__((constructor)) static void Start(void) {
   FindExecutable();
   ParseFaults(getenv("FENNRAKE_FAULTS"));
+  const char* big = getenv("FENNRAKE_NO_BIG_REQUESTS");
+  no_big_requests = big && strcmp(big, "1") == 0;
   const char* path = getenv("FENNRAKE_FAULTS_LOG");
   if (path && *path) log_fd = (int)syscall(SYS_openat, AT_FDCWD, path,
                                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -417,6 +423,15 @@ gint gtk_dialog_run(GtkDialog* dialog) {
   gint response = real_gtk_dialog_run(dialog);
   if (from_program) Log("answered");
   return response;
+}
+
+// ---- The X server
+
+struct _XDisplay;
+long XExtendedMaxRequestSize(struct _XDisplay* display) {
+  if (no_big_requests) return 0;
+  REAL(XExtendedMaxRequestSize);
+  return real_XExtendedMaxRequestSize(display);
 }
 
 // ---- The ends that skip the destructor

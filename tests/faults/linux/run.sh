@@ -13,22 +13,25 @@
 # after; then, for each kind of box those runs reached, each call on the way to it fails as a
 # second fault. Each run's outcome (faults.py): recovered (the right window, exit 0 after the
 # close), the box naming the failure and what follows it (marker box: OK goes on to the right
-# window, Cancel exits with 0; fatal box: a non-zero exit), or no box but the error on standard
-# error and a non-zero exit where none could be shown; and the unsound ones: a crash, a hang,
-# a silent failure, a wrong window or box, a warning of GTK's. Runs go through FAULTS_JOBS
-# sessions of Xvfb and openbox in parallel (default 8). Prints the tables, one PASS/FAIL line
-# per class and "N passed, M failed"; exits 1 when any failed, and leaves the unsound runs'
-# files in BUILD_DIR/tests/faults/linux/unsound/. The unreadable marker file needs root (to run
-# the program as nobody); without it those scenarios are skipped.
+# window, Cancel exits with 0; fatal box: a non-zero exit), or no box but the error on
+# standard error and a non-zero exit where none could be shown; and the unsound ones: a
+# crash, a hang, a silent failure, a wrong window or box, a warning of GTK's. Last, the
+# window's icons on a server without BIG-REQUESTS.
+#
+# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: one a core).
+# Prints the tables, one PASS/FAIL line per class and "N passed, M failed"; exits 1 when any
+# failed, and leaves the unsound runs' files in BUILD_DIR/tests/faults/linux/unsound/. The
+# unreadable marker file needs root (to run the program as nobody); without it those
+# scenarios are skipped.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
-jobs=${FAULTS_JOBS:-8}
+jobs=${FAULTS_JOBS:-$(nproc)}
 started=$SECONDS
 
-source "$repo/scripts/lib.sh"
+source "$repo/scripts/linux-session.sh"
 source "$repo/tests/linux/checks.sh"
 temp_dir work fennrake-faults
 chmod 755 "$work"
@@ -129,6 +132,32 @@ phase "first faults" < <(python3 "$here/faults.py" first "$work")
 phase "second faults" < <(python3 "$here/faults.py" second "$work")
 touch "$work/stop"
 wait "${worker_pids[@]}"
+
+# ---- A server without BIG-REQUESTS
+#
+# GDK stops at the first icon that does not fit in one request: the small ones, which go
+# first, stay. The control case, in the same session, has the extension and every size.
+linux_session_start 1024x768 || fail "X session" "Xvfb and openbox did not start"
+icon_case() {
+  local dir=$work/icons-$1 id
+  shift
+  mkdir -p "$dir"
+  start_program "$dir" "$dir/output" env -i DISPLAY="$DISPLAY" HOME="$dir" PATH=/usr/bin:/bin \
+    NO_AT_BRIDGE=1 LD_PRELOAD="$interposer" "$@" "$program"
+  id=$(wait_framed NORMAL 10) && window_icon_sizes "$id" && wmctrl -i -c "$id"
+  wait_exit 5
+  stop_program
+}
+sizes=$(icon_case big-requests)
+[[ $sizes == "16x16 24x24 32x32 48x48 64x64 128x128 256x256" ]] &&
+  pass "control case: with BIG-REQUESTS the window has its icon at every size" ||
+  fail "control case: with BIG-REQUESTS the window has its icon at every size" "${sizes:-none}"
+sizes=$(icon_case no-big-requests FENNRAKE_NO_BIG_REQUESTS=1)
+[[ $sizes == "16x16 24x24 32x32 48x48 64x64 128x128" ]] &&
+  pass "without BIG-REQUESTS the window keeps the icons that fit in a request (16 to 128)" ||
+  fail "without BIG-REQUESTS the window keeps the icons that fit in a request (16 to 128)" \
+    "${sizes:-none}"
+linux_session_stop
 
 # ---- The control cases: each session's fault-free window without the interposer
 
