@@ -22,10 +22,11 @@
 //   gdk_pixbuf_new                   NULL
 // Counted, never failed: GLib's allocators (g_malloc and its kin, g_slice_alloc) end the
 // program when memory runs out, by their contract, and Pango's layouts and contexts have no
-// failure value; both are counted from the executable and, for the allocators, from anywhere.
+// failure value; both are counted from the executable and, for the allocators, from every
+// library that calls them (GLib's calls of its own bind inside it and pass by).
 //
 // The log, one event a line, each with the counts so far ("name=N ...", calls from the
-// executable; "all:name=N" for the allocators from anywhere):
+// executable; "all:name=N" for the allocators from every caller that reaches them here):
 //   stage NAME counts...   the program entered a stage: marker (its first stat: the marker
 //                          file's test), window (its first gtk_window_new), paint1, paint2,
 //                          after (each paint begins with gdk_cairo_get_clip_rectangle), close
@@ -88,7 +89,7 @@ static const char* const kStageNames[] = {"start", "marker", "window", "paint1",
                                           "paint2", "after",  "close"};
 
 static unsigned long counts[kCalls];      // from the executable
-static unsigned long all_counts[kCalls];  // from anywhere (kept for the GLib allocators)
+static unsigned long all_counts[kCalls];  // from every caller (kept for the GLib allocators)
 static enum Stage stage = kStart;
 static unsigned long paints;
 

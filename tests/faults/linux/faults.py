@@ -300,9 +300,8 @@ def classify(work, run_id, scenario, spec):
         outcome = "marker box"
         if code != 0:
             problems.append(("wrong", f"exit {code} after Cancel"))
-        if "normal" in pixels and facts["boxes"]:
-            # A window before the box (none is expected) shows as pixels checked.
-            pass
+        if window:
+            problems.append(("wrong", "a window, though Cancel ends the program before it"))
     elif last_box == "marker":
         outcome = "marker box"
         if not window:
@@ -362,8 +361,9 @@ def table(title, rows, columns, first="", counts=None):
 def report(work):
     cases = queue(work)
     # Calls per stage, of the traces.
-    print("Calls of the program's own code per stage, fault-free (failable calls; then GLib's "
-          "allocators from anywhere, counted, never failed)")
+    print("Calls of the program's own code per stage, fault-free (the failable calls; then GLib's "
+          "allocators as the libraries call them, counted, never failed: they end the program "
+          "when memory runs out)")
     for scenario in TRACED:
         events = parse_log(os.path.join(work, "runs", "trace-" + scenario, "log"))
         if not events:
