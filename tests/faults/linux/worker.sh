@@ -31,9 +31,9 @@ linux_session_start 1024x768 || { echo "worker $index: Xvfb and openbox did not 
 xdotool mousemove 0 0
 button_x=$((button_left + button_width / 2)) button_y=$((button_top + button_height / 2))
 
-now() { echo "${EPOCHREALTIME/./}"; }  # microseconds
-deadline_in() { deadline=$(($(now) + $1 * 1000000)); }
-past_deadline() { (($(now) > deadline)); }
+# In microseconds, without a subshell: the loops below ask often.
+deadline_in() { deadline=$((${EPOCHREALTIME/./} + $1 * 1000000)); }
+past_deadline() { ((${EPOCHREALTIME/./} > deadline)); }
 
 # ---- Looking at the program
 #
@@ -223,13 +223,12 @@ run_case() {
   # An unreadable marker is one the program's user may not read: root's, of mode 000.
   [[ $scenario == *unreadable* ]] &&
     as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  local began
-  began=$(now)
+  local began=${EPOCHREALTIME/./}
   start_program "$dir" "$dir/output" "${as[@]}" env -i "${environment[@]}" "$program"
   drive
   stop_program
   xdotool mousemove 0 0
-  echo "time $((($(now) - began) / 1000))" >>"$facts"
+  echo "time $(((${EPOCHREALTIME/./} - began) / 1000))" >>"$facts"
   mv "$facts" "$dir/facts"
 }
 
