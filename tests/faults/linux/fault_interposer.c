@@ -33,6 +33,8 @@
 //                          (its first gtk_main_level: the loop is being ended)
 //   fault NAME N STAGE     the injected failure happened
 //   box counts...          a message box is about to run (gtk_dialog_run); "answered" after
+//   mapped window|box XID  the main window (the program's gtk_window_new) or a box is on the
+//                          screen, as the X window XID: where the tests find it
 //   end HOW counts...      exit, _Exit or abort
 //
 // FENNRAKE_NO_BIG_REQUESTS=1 makes the X server look to the libraries as one without the
@@ -44,6 +46,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <link.h>
 #include <pango/pangocairo.h>
@@ -396,10 +399,34 @@ gboolean gtk_init_check(int* argc, char*** argv) {
   return real_gtk_init_check(argc, argv);
 }
 
+// Logs "mapped WHAT XID" once the widget's X window is mapped.
+static gboolean LogMapped(GtkWidget* widget, GdkEvent* event, gpointer what) {
+  (void)event;
+  static __typeof__(&gdk_x11_window_get_xid) xid_of;
+  static __typeof__(&gtk_widget_get_window) window_of;
+  if (!xid_of) xid_of = (__typeof__(xid_of))dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid");
+  if (!window_of) window_of = (__typeof__(window_of))dlsym(RTLD_DEFAULT, "gtk_widget_get_window");
+  GdkWindow* window = window_of(widget);
+  char event_text[64];
+  snprintf(event_text, sizeof event_text, "mapped %s %lu", (const char*)what,
+           window && xid_of ? (unsigned long)xid_of(window) : 0ul);
+  Log(event_text);
+  return FALSE;
+}
+
+static void TellMapped(gpointer widget, const char* what) {
+  static __typeof__(&g_signal_connect_data) connect;
+  if (!connect) connect = (__typeof__(connect))dlsym(RTLD_DEFAULT, "g_signal_connect_data");
+  connect(widget, "map-event", G_CALLBACK(LogMapped), (gpointer)what, NULL, 0);
+}
+
 GtkWidget* gtk_window_new(GtkWindowType type) {
-  if (FROM_PROGRAM()) EnterStage(kWindow);
+  int from_program = FROM_PROGRAM();
+  if (from_program) EnterStage(kWindow);
   REAL(gtk_window_new);
-  return real_gtk_window_new(type);
+  GtkWidget* window = real_gtk_window_new(type);
+  if (from_program) TellMapped(window, "window");
+  return window;
 }
 
 gboolean gdk_cairo_get_clip_rectangle(cairo_t* cr, GdkRectangle* rect) {
@@ -419,7 +446,10 @@ guint gtk_main_level(void) {
 
 gint gtk_dialog_run(GtkDialog* dialog) {
   int from_program = FROM_PROGRAM();
-  if (from_program) Log("box");
+  if (from_program) {
+    Log("box");
+    TellMapped(dialog, "box");
+  }
   REAL(gtk_dialog_run);
   gint response = real_gtk_dialog_run(dialog);
   if (from_program) Log("answered");

@@ -26,7 +26,7 @@ STAGES = ["start", "marker", "window", "paint1", "paint2", "after", "close"]
 FULL_STAGES = {"start", "marker", "window", "paint1"}
 FIRST_FEW = 3
 
-ALLOCATION = ["memory", "bad_alloc", "outofmem"]  # the last, the PNG decoder's word
+ALLOCATION = ["memory"]  # "not enough memory", not the type's name (std::bad_alloc)
 CAIRO = ["out of memory"]
 # The calls that can fail, with what a box (or standard error) must say of their failure:
 # words, or an errno whose text in the run's locale.
@@ -96,7 +96,7 @@ def stage_ranges(events):
 
 
 def read_facts(run_dir):
-    facts = {"boxes": [], "pixels": {}, "window": None, "end": None}
+    facts = {"boxes": [], "pixels": {}, "window": None, "end": None, "titles": {}}
     try:
         lines = open(os.path.join(run_dir, "facts")).read().splitlines()
     except OSError:
@@ -113,6 +113,8 @@ def read_facts(run_dir):
             facts["window"] = (words[1], words[2])
         elif words[0] == "end":
             facts["end"] = (words[1], " ".join(words[2:]))
+        elif words[0] == "title":
+            facts["titles"][words[1]] = " ".join(words[2:])
         elif words[0] == "time":
             facts["time"] = int(words[1])
     return facts
@@ -277,6 +279,9 @@ def classify(work, run_id, scenario, spec):
         elif not names_failure(message, words):
             problems.append(("wrong", f"box {n} does not name the failure: {message[:90]!r}"))
 
+    for shown, state in facts["titles"].items():
+        if state not in ("ok", "gone"):
+            problems.append(("wrong", f"the {shown}: {state}"))
     window = facts["window"]
     pixels = facts["pixels"]
     differs = [step for step, state in pixels.items() if state == "differs"]

@@ -13,6 +13,8 @@
 # runs/ID/: output (the program's standard output and error), log (the interposer's), boxN.txt
 # (each box's text as copied from it) and, last, facts:
 #   box N marker|fatal           a box, in order, with its kind
+#   title window|boxN ok|gone|WHAT
+#                                the window's or box's title and type, or what is wrong
 #   window WIDTHxHEIGHT CENTRED  the main window: client size, frame centred (yes or dx,dy)
 #   pixels STEP ok|differs|cut   the client at the step (normal: first shown, hot: pointer
 #                                on the button, away: pointer gone) against the reference;
@@ -37,12 +39,16 @@ past_deadline() { ((${EPOCHREALTIME/./} > deadline)); }
 
 # ---- Looking at the program
 #
-# The interposer's log tells what the program does (a box about to run, the first paint, a box
-# answered) without asking the X server; the server is asked for a window once the log says
-# it is coming.
+# The interposer's log tells what the program does (a box about to run, the first paint, a
+# window or box on the screen and its X window, a box answered) without asking the X server,
+# which is asked about a window once the log has named it.
 
-# Reads the log's new events (boxes_run, boxes_answered, painted) and, once the program has
-# ended, sets exited and code.
+# A pause without a process: a read that times out on a pipe nothing writes to.
+exec {pause_fd}<> <(:)
+pause() { read -rt "$1" -u "$pause_fd" || :; }
+
+# Reads the log's new events (boxes_run, boxes_answered, painted, main: the main window, and
+# box_ids: each box shown) and, once the program has ended, sets exited and code.
 look() {
   local events event
   mapfile -t -s "$log_lines" events <"$dir/log"
@@ -51,6 +57,8 @@ look() {
       "box "* | box) ((++boxes_run)) ;;
       "answered "* | answered) ((++boxes_answered)) ;;
       "stage paint1"*) painted=1 ;;
+      "mapped window "*) event=${event#mapped window } main=${event%% *} ;;
+      "mapped box "*) event=${event#mapped box } box_ids+=("${event%% *}") ;;
     esac
   done
   ((log_lines += ${#events[@]}))
@@ -65,24 +73,23 @@ look() {
 # Something to look at before going on: a box coming, or the end.
 interrupted() { look; ((boxes_run > boxes)) || [[ -n $exited ]]; }
 
-# waits_for_window TYPE: the framed window of the type (NORMAL, DIALOG), within 5 s, unless the
-# program ends first.
-waits_for_window() {
-  local id i
-  for i in $(seq 50); do
-    id=$(framed_window "$1") && { echo "$id"; return 0; }
-    look
-    [[ -n $exited ]] && return 1
-    sleep 0.1
-  done
-  return 1
+# titled WINDOW TYPE: says what is wrong with the X window's title and type (NORMAL, DIALOG):
+# nothing when they are the program's, "gone" when the window is.
+titled() {
+  local props wrong=()
+  # A window gone already (the program ended) has nothing to say; its end tells what happened.
+  props=$(xprop -id "$1" _NET_WM_NAME _NET_WM_WINDOW_TYPE 2>/dev/null) || { echo gone; return; }
+  [[ $props == *"_NET_WM_NAME(UTF8_STRING) = \"$title\""* ]] || wrong+=("not titled \"$title\"")
+  [[ $props == *"_NET_WM_WINDOW_TYPE_$2"* ]] || wrong+=("not of type $2")
+  local IFS=,
+  echo "${wrong[*]}"
 }
 
-# pixels_step STEP DIGEST: waits up to 3 s for the main window to show DIGEST; returns 2 when a
+# pixels_step STEP DIGEST: waits up to 10 s for the main window to show DIGEST; returns 2 when a
 # box or the end comes first.
 pixels_step() {
   local step=$1 digest=$2
-  deadline_in 3
+  deadline_in 10
   until "$window_pixels" wait "$main" "$digest" 0.25 >/dev/null; do
     if interrupted; then
       echo "pixels $step cut" >>"$facts"
@@ -100,10 +107,18 @@ pixels_step() {
 # The main window: its size and place, its pixels as first shown, with the pointer on the
 # button (the second paint) and after (the third); then the close, through the manager.
 check_window() {
-  local dx dy centred
+  local dx dy centred wrong
+  wrong=$(titled "$main" NORMAL)
+  echo "title window ${wrong:-ok}" >>"$facts"
   pixels_step normal "$ref_normal"
   (($? == 2)) && return
-  # Measured after the first paint: the program may still be moving the frame to the centre.
+  # Measured after the first paint (the program may still be moving the frame to the centre),
+  # once the manager has framed it.
+  deadline_in 10
+  until xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; do
+    past_deadline && break
+    pause 0.05
+  done
   x11_read "$main"
   dx=$((2 * frame_x + frame_w - LINUX_SESSION_WIDTH)) dy=$((2 * frame_y + frame_h - LINUX_SESSION_HEIGHT))
   centred=yes
@@ -122,8 +137,9 @@ check_window() {
 # the buttons' mnemonics in the run's language) and waits for it to go; returns 1 when it
 # stays.
 answer_box() {
-  local box=$1 kind=fatal key=alt+$ok_key
+  local box=$1 kind=fatal key=alt+$ok_key wrong
   ((++boxes))
+  wrong=$(titled "$box" DIALOG)
   box_text=$(copied_box_text "$box" "$box_text")
   printf '%s' "$box_text" >"$dir/box$boxes.txt"
   if [[ $box_text == *"Press Cancel to kill the program." ]]; then
@@ -131,59 +147,62 @@ answer_box() {
     [[ $answer == cancel ]] && key=alt+$cancel_key
   fi
   echo "box $boxes $kind" >>"$facts"
+  echo "title box$boxes ${wrong:-ok}" >>"$facts"
   xdotool key "$key"
-  deadline_in 3
+  deadline_in 10
   until look; ((boxes_answered >= boxes)) || [[ -n $exited ]]; do
     past_deadline && return 1
-    sleep 0.05
+    pause 0.05
   done
 }
 
 # Runs the program until it ends, answering its boxes and checking its window; a program that
-# shows nothing new for 10 s (5 s after the close) hangs, and is ended.
+# shows nothing new for 20 s (10 s after the close) hangs, and is ended. The times are long:
+# on a loaded machine a fault-free run has taken 25 s.
 drive() {
-  local window_done= closing= box main
-  boxes=0 boxes_run=0 boxes_answered=0 painted= log_lines=0 exited= code= box_text=
-  deadline_in 10
+  local window_done= closing=
+  boxes=0 boxes_run=0 boxes_answered=0 painted= log_lines=0 exited= code= box_text= main=
+  box_ids=()
+  deadline_in 20
   while :; do
     look
     if ((boxes_run > boxes)); then
-      if ! box=$(waits_for_window DIALOG); then
-        [[ -n $exited ]] && continue
+      if ((${#box_ids[@]} > boxes)); then
+        if ((boxes >= 4)); then
+          echo "end hang box after box ($boxes)" >>"$facts"
+          return
+        fi
+        answer_box "${box_ids[boxes]}" ||
+          { echo "end hang the box stays after its answer" >>"$facts"; return; }
+        deadline_in 20
+        continue
+      fi
+      if [[ -z $exited ]] && past_deadline; then
         echo "end hang a box runs but none is shown" >>"$facts"
         return
       fi
-      if ((boxes >= 4)); then
-        echo "end hang box after box ($boxes)" >>"$facts"
-        return
-      fi
-      answer_box "$box" || { echo "end hang the box stays after its answer" >>"$facts"; return; }
-      deadline_in 10
-      continue
     fi
     if [[ -n $exited ]]; then
       echo "end exit $code" >>"$facts"
       return
     fi
-    if [[ -n $painted && -z $window_done ]]; then
+    if [[ -n $painted && -n $main && -z $window_done ]]; then
       window_done=1
-      if main=$(waits_for_window NORMAL); then
-        check_window
-        ((boxes_run == boxes)) && [[ -z $exited ]] && closing=1 && deadline_in 5
-      fi
+      check_window
+      ((boxes_run == boxes)) && [[ -z $exited ]] && closing=1 && deadline_in 10
       continue
     fi
     if past_deadline; then
       if [[ -n $closing ]]; then
-        echo "end hang still running 5 s after the close" >>"$facts"
+        echo "end hang still running 10 s after the close" >>"$facts"
       elif [[ -n $window_done ]]; then
         echo "end hang the window stays, nothing follows" >>"$facts"
       else
-        echo "end hang no window, box or end within 10 s" >>"$facts"
+        echo "end hang no window, box or end within 20 s" >>"$facts"
       fi
       return
     fi
-    sleep 0.05
+    pause 0.05
   done
 }
 
@@ -238,8 +257,8 @@ run_case() {
 settled_digest() {
   local a b i
   a=$("$window_pixels" digest "$1")
-  for i in $(seq 40); do
-    sleep 0.15
+  for ((i = 0; i < 40; i++)); do
+    pause 0.15
     b=$("$window_pixels" digest "$1")
     [[ $a == "$b" && $a != none && $a != "${2:-}" ]] && { echo "$a"; return 0; }
     a=$b
@@ -291,6 +310,6 @@ while :; do
   elif [[ -e $work/stop ]]; then
     break
   else
-    sleep 0.2
+    pause 0.2
   fi
 done
