@@ -58,14 +58,14 @@ std::string ExceptionBoxText(const std::string& message) {
 void TApplication::HandleException(const std::exception& e) {
   // Before initialisation there is no application window yet: a plain box.
   ws::MsgIcon icon = initialized_ ? ws::MsgIcon::kError : ws::MsgIcon::kNone;
-  ws::MsgResult answer;
   try {
-    answer =
-        ws::ShowMessageBox(ExceptionBoxText(e.what()), title_, icon, ws::MsgButtons::kOkCancel);
+    ws::ShowMessageBox(ExceptionBoxText(e.what()), title_, icon, ws::MsgButtons::kOkCancel,
+                       [](ws::MsgResult answer) {
+                         if (answer == ws::MsgResult::kCancel) std::_Exit(0);
+                       });
   } catch (const ws::MessageBoxNotShown& why) {
     throw EErrorNotShown(e.what(), why.what());
   }
-  if (answer == ws::MsgResult::kCancel) std::_Exit(0);
 }
 
 namespace {
@@ -90,7 +90,7 @@ int TApplication::ReportFatalError(const std::exception& e, const char* program)
     return kFailed;
   }
   try {
-    ws::ShowMessageBox(Sentence(e.what()), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk);
+    ws::ShowMessageBox(Sentence(e.what()), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk, {});
   } catch (const std::exception& why) {
     SayUnshown(program, e.what(), why.what());
   } catch (...) {
