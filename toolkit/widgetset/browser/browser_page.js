@@ -326,6 +326,7 @@ mergeInto(LibraryManager.library, {
     canvas.style.height = height + 'px';
     var items = document.createElement('div');
     items.className = 'fennrake-items';
+    items.setAttribute('role', 'none');
     var says = document.createElement('div');
     says.id = 'fennrake-window-' + id + '-says';
     says.hidden = true;

@@ -67,13 +67,26 @@ void ShowFirstBox() {
   fennrake_page_show_box(box.text.c_str(), box.title.c_str(), int(box.icon), int(box.buttons));
 }
 
+// Runs body, keeping what it raises, as the relay's Guard does, except that a JavaScript
+// exception goes on through: the program's exit, which ends what runs and the page's call.
+template <class Body>
+bool Kept(Body body) {
+  try {
+    body();
+    return true;
+  } catch (...) {
+    State().relay.Guard([] { throw; });
+    return false;
+  }
+}
+
 // A call from the page, after the entry has returned: while an exception is kept, or after the
 // end, no window calls the toolkit; one the toolkit raises ends the program.
 template <class Body>
 void FromPage(Body body) {
   BrowserState& s = State();
   if (s.ended || s.relay.Pending()) return;
-  if (!s.relay.Guard(body)) EndProgram(TakePendingMessage());
+  if (!Kept(body)) EndProgram(TakePendingMessage());
 }
 
 }  // namespace
@@ -122,7 +135,7 @@ void ShowWindow(Window* w) {
   BrowserState& s = State();
   if (!w) return;
   w->show_asked = true;
-  if (!w->shown && s.boxes.empty()) s.relay.Guard([&] { Reveal(*w); });
+  if (!w->shown && s.boxes.empty()) Kept([&] { Reveal(*w); });
   s.relay.RethrowPending();
 }
 
