@@ -390,8 +390,8 @@ await checkReaders('absent (404)');
 await checkPointer('absent (404)', initial);
 {
   const s = await state(page);
-  check('absent (404): the page\'s icon is the window\'s, at 32 and 16 pixels',
-        s.icons.join(' | ') === '32x32 data:image/png;base64, | 16x16 data:image/png;base64,' ? '' : s.icons.join(' | '));
+  check('absent (404): the page\'s icon is the window\'s, at 16 and 32 pixels',
+        s.icons.join(' | ') === '16x16 data:image/png;base64, | 32x32 data:image/png;base64,' ? '' : s.icons.join(' | '));
 }
 checkErrors('absent (404)', '404');
 errors.length = 0;

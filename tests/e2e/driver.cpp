@@ -1365,24 +1365,46 @@ HWND WaitForBoxSaying(App& app, const std::wstring& text) {
   }
 }
 
+// The probe's box saying what `want` says, checked, and still up a while later, though the
+// probe's window (whose paints fail) is told to draw itself anew meanwhile.
+HWND ProbeBoxWaits(Suite& suite, App& app, const BoxWanted& want) {
+  HWND box = WaitForBoxSaying(app, want.text);
+  CheckErrorBox(suite, app, box, want);
+  if (HWND window = FindMainWindow(app.pid(), kProbeTitle))
+    PostMessageW(window, WM_SYSCOLORCHANGE, 0, 0);  // as the system does when colours change
+  Sleep(kBoxWaitsMs);
+  Expect(IsWindow(box) && IsWindowVisible(box),
+         "the error box went by itself within " + std::to_string(kBoxWaitsMs) + " ms");
+  return box;
+}
+
 // An exception out of a window procedure reaches the error box, and the box waits for the
-// user: `message` with the error icon and OK only, still up a while later, though the probe's
-// window (whose paints fail) is told to draw itself anew meanwhile; OK ends the probe with
-// exit code 1.
+// user: `message` with the error icon and OK only; OK ends the probe with exit code 1.
 CaseBody FatalBoxWaits(const std::wstring& message) {
   return [message](Suite& suite, App& app) {
-    const BoxWanted want{message, {IDOK}, kProbeTitle};
-    HWND box = WaitForBoxSaying(app, want.text);
-    CheckErrorBox(suite, app, box, want);
-    if (HWND window = FindMainWindow(app.pid(), kProbeTitle))
-      PostMessageW(window, WM_SYSCOLORCHANGE, 0, 0);  // as the system does when colours change
-    Sleep(kBoxWaitsMs);
-    Expect(IsWindow(box) && IsWindowVisible(box),
-           "the error box went by itself within " + std::to_string(kBoxWaitsMs) + " ms");
+    HWND box = ProbeBoxWaits(suite, app, {message, {IDOK}, kProbeTitle});
     AnswerMessageBox(box, IDOK);
     DWORD code = 0;
     Expect(app.WaitExit(kExitTimeoutMs, &code), "the probe still runs after OK");
     Expect(code == 1, "the probe ended with exit code " + std::to_string(code) + ", not 1");
+  };
+}
+
+// The creation guard's box, up while the window behind it fails to paint, waits for its answer
+// and is taken at its word: Cancel ends the probe with 0; OK goes on to the paint's failure, the
+// fatal box.
+CaseBody BoxWaitsUnderFailingPaint(int answer) {
+  return [answer](Suite& suite, App& app) {
+    HWND box = ProbeBoxWaits(
+        suite, app,
+        {L"an error shown while the window's paints fail.\r\n\r\nPress OK to ignore and risk "
+         L"data corruption.\r\nPress Cancel to kill the program.",
+         {IDOK, IDCANCEL}, kProbeTitle});
+    AnswerMessageBox(box, answer);
+    if (answer == IDCANCEL)
+      ExpectExitZero(app, "Cancel in the error box");
+    else
+      FatalBoxWaits(L"paint failed: under a message box.")(suite, app);
   };
 }
 
@@ -1551,8 +1573,10 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
        FatalBoxWaits(L"paint failed: during window creation.")},
       {"probe-first-paint-fails", started, RunProbe(L"first-paint-fails"),
        FatalBoxWaits(L"paint failed: first paint.")},
-      {"probe-paint-fails-under-box", started, RunProbe(L"paint-fails-under-box"),
-       FatalBoxWaits(L"paint failed: under a message box.")},
+      {"probe-paint-fails-under-box-ok", started, RunProbe(L"paint-fails-under-box"),
+       BoxWaitsUnderFailingPaint(IDOK)},
+      {"probe-paint-fails-under-box-cancel", started, RunProbe(L"paint-fails-under-box"),
+       BoxWaitsUnderFailingPaint(IDCANCEL)},
       {"probe-fonts-and-colours", started, RunProbe(L"fonts-and-colours"), CheckFontsAndColours},
   };
   if (program_is_32_bit)

@@ -112,7 +112,7 @@ fixed="$client_width by $client_height"
 # _NET_WM_ICON: width, height and the pixels of each icon in turn.
 icon_sizes=$(xprop -len 4000000 -id "$main_id" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
   tr ',' '\n' | awk '{ n[NR] = $1 } END { for (i = 1; i < NR; i += 2 + n[i] * n[i + 1]) printf "%s%dx%d", (i > 1 ? " " : ""), n[i], n[i + 1] }')
-want_icons="256x256 128x128 64x64 48x48 32x32 24x24 16x16"
+want_icons="16x16 24x24 32x32 48x48 64x64 128x128 256x256"  # smallest first
 [[ $icon_sizes == "$want_icons" ]] && pass "window icon at every size a desktop asks for" ||
   fail "window icon at every size a desktop asks for" "_NET_WM_ICON holds: ${icon_sizes:-nothing}"
 
@@ -289,6 +289,54 @@ if [[ $(id -u) -eq 0 ]]; then
 else
   skip "unreadable marker" "needs root to run the program as nobody"
 fi
+
+# ---- A failure under a box: the probe's window fails to paint behind the creation guard's box
+
+# box_says WINDOW: the text of the box WINDOW, through its Ctrl+C.
+box_says() {
+  xdotool windowactivate --sync "$1" 2>/dev/null
+  xdotool key ctrl+c
+  sleep 0.3
+  timeout 3 xclip -o -selection clipboard 2>/dev/null
+}
+
+# The box waits for its answer and is taken at its word: Cancel ends with 0; after OK the
+# paint's own failure comes in the fatal box (OK only), which waits too, and the exit is 1.
+probe_box_case() {
+  local answer=$1 key=$2 dir=$work/probe-under-box-$1 title="Fennrake probe" box text
+  local guard_text=$'an error shown while the window\'s paints fail.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.'
+  mkdir -p "$dir"
+  start_program "$dir" "$dir/probe.log" "$build/tests/probe/probe" paint-fails-under-box
+  box=$(wait_framed DIALOG 10)
+  text=$([[ -n $box ]] && box_says "$box")
+  sleep 1.5  # the failing paints run in the box's loop meanwhile
+  [[ $text == "$guard_text" && $(windows_of_type DIALOG | wc -l) == 1 ]] &&
+    pass "paint failing under a box ($answer): the box waits" ||
+    fail "paint failing under a box ($answer): the box waits" \
+      "$(windows_of_type DIALOG | wc -l) boxes, text $(printf %q "$text")"
+  xdotool key "$key"
+  if [[ $answer == cancel ]]; then
+    wait_exit 5
+    [[ $code == 0 ]] && pass "paint failing under a box, Cancel: exits with 0" ||
+      fail "paint failing under a box, Cancel: exits with 0" "exit $code"
+  else
+    sleep 0.5
+    box=$(wait_framed DIALOG 10)
+    text=$([[ -n $box ]] && box_says "$box")
+    sleep 1.5
+    [[ $text == "paint failed: under a message box." && -n $(windows_of_type DIALOG) ]] &&
+      pass "paint failing under a box, OK: the paint's failure follows and waits" ||
+      fail "paint failing under a box, OK: the paint's failure follows and waits" \
+        "text $(printf %q "$text")"
+    xdotool key alt+o
+    wait_exit 5
+    [[ $code == 1 ]] && pass "paint failing under a box, OK: then exits with 1" ||
+      fail "paint failing under a box, OK: then exits with 1" "exit $code"
+  fi
+  stop_program
+}
+probe_box_case ok alt+o
+probe_box_case cancel alt+c
 
 # ---- What fonts and colours mean, on screen
 

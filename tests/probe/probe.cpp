@@ -35,6 +35,7 @@ namespace {
 
 constexpr char kTitle[] = "Fennrake probe";  // of its windows and boxes
 constexpr int kClientWidth = 320, kClientHeight = 200;
+constexpr char kErrorUnderWhichPaintsFail[] = "an error shown while the window's paints fail";
 
 using PaintFn = std::function<void(ws::Canvas& canvas, const gfx::Rect& dirty)>;
 
@@ -151,8 +152,9 @@ int PaintFailsInCreation(Probe& probe) {
 
 #endif  // _WIN32
 
-// The window paints, then its paints fail: it is invalidated and a message box comes up, whose
-// modal loop runs the failing paint.
+// The window paints, then its paints fail: it is invalidated and the creation guard's error box
+// comes up (OK and Cancel), whose modal loop runs the failing paint. The box waits for its
+// answer: Cancel ends the probe with 0; after OK the paint's own failure is raised by the loop.
 int PaintFailsUnderBox(Probe& probe) {
   auto failing = std::make_shared<bool>(false);
   PaintFn fail = FailingPaint("under a message box");
@@ -164,8 +166,7 @@ int PaintFailsUnderBox(Probe& probe) {
   window.Show();
   *failing = true;
   window.InvalidateClient();
-  ws::ShowMessageBox("The window behind this box paints while it is up.", kTitle,
-                     ws::MsgIcon::kInformation, ws::MsgButtons::kOk);
+  Application().HandleException(Exception(kErrorUnderWhichPaintsFail));
   return probe.RunUntilClosed();
 }
 

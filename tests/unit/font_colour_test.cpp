@@ -1,4 +1,5 @@
-// What a Font and a Color mean (toolkit/base/types.h), as the headless canvas honours them.
+// What a Color means (toolkit/base/types.h), as the headless canvas resolves it, and the
+// default face's name.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +14,6 @@ namespace {
 namespace hl = ws::headless;
 using gfx::Color;
 using gfx::Font;
-using gfx::SystemColor;
 
 // Runs draw on the canvas of a headless window and hands back what it drew.
 class Painter : public ws::WindowEvents {
@@ -71,45 +71,14 @@ TEST(ColourContract, EachKindOfColourResolvesAsDocumented) {
   }
 }
 
-TEST(ColourContract, SystemColoursCarryTheirWindowsIndices) {
-  // Streams and the Win32 widget set rely on these numbers.
-  EXPECT_EQ(gfx::colors::kWindow, 0x80000005u);
-  EXPECT_EQ(gfx::colors::kWindowText, 0x80000008u);
-  EXPECT_EQ(gfx::colors::kBtnFace, 0x8000000Fu);
-  EXPECT_EQ(gfx::colors::kBtnText, 0x80000012u);
-  EXPECT_TRUE(gfx::IsPlainColor(gfx::colors::kWhite));
-  EXPECT_FALSE(gfx::IsPlainColor(gfx::colors::kDefault));
-  EXPECT_EQ(gfx::SystemColorOf(gfx::colors::kDefault, SystemColor::kBtnText), SystemColor::kBtnText);
-}
-
-TEST(FontContract, FacesAndHeightsMeanTheSameOnEveryCanvas) {
-  // Headless metrics: the cell is the em and 3 pixels; text advances half an em a character.
-  struct Case {
-    const char* what;
-    Font font;
-    int cell, width_of_4;
-  } cases[] = {
-      {"negative: the em", {"Arial", -13}, 16, 28},
-      {"negative, larger", {"Arial", -40}, 43, 80},
-      {"positive: the cell", {"Arial", 16}, 16, 28},
-      {"positive, larger", {"Arial", 43}, 43, 80},
-      {"zero: the interface font's size", {"Arial", 0}, hl::kInterfaceEm + 3, 28},
-      {"empty face, zero height: the interface font", {"", 0}, hl::kInterfaceEm + 3, 28},
-      {"\"default\" face: the interface font", {"default", 0}, hl::kInterfaceEm + 3, 28},
-      {"a cell smaller than the leading keeps an em of one pixel", {"Arial", 2}, 2, 4},
-  };
-  for (const Case& c : cases) {
-    int cell = 0, width = 0;
-    Painter([&](ws::Canvas& canvas) {
-      cell = canvas.TextHeight(c.font);
-      width = canvas.TextWidth("HHHH", c.font);
-    }).Run();
-    EXPECT_EQ(cell, c.cell) << c.what;
-    EXPECT_EQ(width, c.width_of_4) << c.what;
-  }
+// What each kind of height and face measures on a real canvas is held to the system's own text
+// by the probe's table (tests/probe/fonts_and_colours.h), on Windows and on GTK; the system
+// colours' indices too. What is left to the portable code is the name of the default face.
+TEST(FontContract, TheDefaultFaceIsNoneOrDefaultInLowerCase) {
   EXPECT_TRUE((Font{"", 0}).UsesDefaultFace());
   EXPECT_TRUE((Font{"default", -11}).UsesDefaultFace());
   EXPECT_FALSE((Font{"Default", 0}).UsesDefaultFace());  // a face of that name
+  EXPECT_FALSE((Font{"Arial", 0}).UsesDefaultFace());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "form_compiler.h"
+#include "runtime.h"
 #include "stream_builder.h"
 #include "test_files.h"
 #include "test_form.h"
+#include "toolkit/controls/standard_classes.h"
 #include "toolkit/forms/form_reader.h"
 #include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
@@ -225,6 +227,31 @@ TEST(FormReader, RefusesBrokenStreamsNamingTheItem) {
           << c.name << "\n got: " << e.what() << "\nwant: " << c.message;
     }
   }
+}
+
+// A class registered under a control's name is the one streams create, whether the toolkit's
+// own registration (at the first read) comes before or after it. In a process of its own, where
+// nothing has been read yet.
+TEST(ClassRegistryDeathTest, ARegisteredClassReplacesAToolkitOneInEitherOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static const TClassInfo kOtherImage{"TImage", &TGraphicControl::kClassInfo, nullptr};
+  auto found_other = [] { std::_Exit(FindClass("TImage") == &kOtherImage ? 0 : 1); };
+  EXPECT_EXIT_OR_SKIP(
+      {
+        RegisterClass(kOtherImage);
+        RegisterStandardClasses();
+        found_other();
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "registered before";
+  EXPECT_EXIT_OR_SKIP(
+      {
+        RegisterStandardClasses();
+        RegisterClass(kOtherImage);
+        found_other();
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "registered after";
 }
 
 }  // namespace

@@ -9,11 +9,21 @@
 #if GTEST_HAS_DEATH_TEST
 #define EXPECT_EXIT_OR_SKIP(statement, predicate, regex) EXPECT_EXIT(statement, predicate, regex)
 #else
-#define EXPECT_EXIT_OR_SKIP(statement, predicate, regex)                   \
-  if (true) {                                                              \
-    GTEST_SKIP() << "this runtime starts no child process for a death test"; \
-  } else {                                                                 \
-    statement;                                                             \
-    (void)(regex);                                                         \
-  }
+#define EXPECT_EXIT_OR_SKIP(statement, predicate, regex) \
+  if (false) {                                            \
+    statement;                                            \
+    (void)(regex);                                        \
+  } else                                                  \
+    GTEST_SKIP() << "this runtime starts no child process for a death test; "
+#endif
+
+// The first line of a test that starts child processes of its own: where the runtime starts
+// none, the test skips.
+#if GTEST_HAS_DEATH_TEST
+#define SKIP_WITHOUT_CHILD_PROCESSES() \
+  do {                                 \
+  } while (false)
+#else
+#define SKIP_WITHOUT_CHILD_PROCESSES() \
+  GTEST_SKIP() << "this runtime starts no child process"
 #endif

@@ -97,8 +97,8 @@ TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
   EXPECT_EQ(wspec.background, gfx::colors::kBtnFace);
   // The description's 256-pixel icon, scaled to each size the widget set names.
   ASSERT_EQ(wspec.icons.size(), 2u);
-  EXPECT_EQ(wspec.icons[0].width, 32);
-  EXPECT_EQ(wspec.icons[1].width, 16);
+  EXPECT_EQ(wspec.icons[0].width, 16);
+  EXPECT_EQ(wspec.icons[1].width, 32);
   EXPECT_TRUE(TheRun().window.shown);
 }
 
@@ -199,8 +199,8 @@ TEST(Startup, ClicksChangeNothing) {
   hl::Reset();
   if (boxes_fail)
     for (int box = 0; box < 2; ++box) hl::ScriptMessageBoxFailure("no box today");
-  if (!stream.empty())
-    RegisterResource("TForm1", kFormDataResourceType, stream.data(), stream.size());
+  TResourceEntry replacement{"TForm1", kFormDataResourceType, stream.data(), stream.size()};
+  if (!stream.empty()) RegisterResource(replacement);
   int code = RunFennrake();
   for (const hl::MessageBoxCall& box : hl::MessageBoxes())
     std::fprintf(stderr, "box \"%s\" %s %s: %s\n", box.title.c_str(),

@@ -222,13 +222,8 @@ TEST(AccessibleItems, AtAPointTheItemOnTopIsFoundAndReadersGetItFirst) {
       {"the picture painted over the button: the picture", {Button(), Picture()}, 150, 70, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ws::TopmostItemAt(c.items, c.x, c.y), c.found) << c.name;
-
-  // The last painted comes first among the children, and back again.
-  for (std::size_t count : {1u, 2u, 5u}) {
-    EXPECT_EQ(ws::TopmostFirst(count - 1, count), 0u) << count;
-    for (std::size_t i = 0; i < count; ++i)
-      EXPECT_EQ(ws::TopmostFirst(ws::TopmostFirst(i, count), count), i) << i << " of " << count;
-  }
+  // The order readers get the items in (TopmostFirst) is held to what MSAA and AT-SPI clients
+  // find, by the end-to-end and AT-SPI suites.
 }
 
 gfx::Bitmap Sized(int w, int h, std::size_t pixel_bytes) {

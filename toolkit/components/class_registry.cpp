@@ -46,6 +46,8 @@ const TClassInfo* FindClass(const std::string& name) {
 
 void RegisterClass(const TClassInfo& info) { Registry()[info.name] = &info; }
 
+void RegisterDefaultClass(const TClassInfo& info) { Registry().emplace(info.name, &info); }
+
 bool ColorFromIdent(const std::string& ident, std::int64_t* color) {
   static const struct {
     const char* name;

@@ -78,10 +78,13 @@ TComponent* CreateComponent(TComponent* owner) {
   return new T(owner);
 }
 
-// The classes a stream may create children of: those registered, by name (the toolkit's
-// controls through RegisterStandardClasses). Registering a name again replaces its class.
+// The classes a stream may create children of: those registered, by name. Registering a name
+// again replaces its class. A default class (the toolkit's controls, through
+// RegisterStandardClasses) is one that a registration of the same name replaces, whether it
+// comes before or after.
 const TClassInfo* FindClass(const std::string& name);
 void RegisterClass(const TClassInfo& info);
+void RegisterDefaultClass(const TClassInfo& info);
 
 // Colour names a kColor property takes; false for an unknown name.
 bool ColorFromIdent(const std::string& ident, std::int64_t* color);

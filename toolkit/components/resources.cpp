@@ -1,27 +1,24 @@
 // The program-wide resource list.
 #include "toolkit/components/resources.h"
 
-#include <map>
-#include <utility>
-
 namespace {
 
-// Built on first use, so registration from any module's initialisation finds it ready.
-std::map<std::pair<std::string, std::string>, TResource>& ResourceList() {
-  static std::map<std::pair<std::string, std::string>, TResource> list;
-  return list;
-}
+// Constant-initialised, so registration from any module's initialisation finds it ready.
+TResourceEntry* list_head = nullptr;
 
 }  // namespace
 
-void RegisterResource(const std::string& name, const std::string& type, const std::uint8_t* data,
-                      std::size_t size) {
-  ResourceList()[{name, type}] = TResource{data, size};
+void RegisterResource(TResourceEntry& entry) {
+  entry.next = list_head;
+  list_head = &entry;
 }
 
 bool FindResource(const std::string& name, const std::string& type, TResource* found) {
-  auto it = ResourceList().find({name, type});
-  if (it == ResourceList().end()) return false;
-  *found = it->second;
-  return true;
+  // The latest registration comes first.
+  for (const TResourceEntry* e = list_head; e; e = e->next)
+    if (name == e->name && type == e->type) {
+      *found = TResource{e->data, e->size};
+      return true;
+    }
+  return false;
 }

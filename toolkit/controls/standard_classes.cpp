@@ -6,8 +6,8 @@
 
 void RegisterStandardClasses() {
   static const bool registered = [] {
-    RegisterClass(TImage::kClassInfo);
-    RegisterClass(TSpeedButton::kClassInfo);
+    RegisterDefaultClass(TImage::kClassInfo);
+    RegisterDefaultClass(TSpeedButton::kClassInfo);
     return true;
   }();
   (void)registered;

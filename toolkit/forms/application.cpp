@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
@@ -42,6 +43,12 @@ void TApplication::Terminate() { ws::QuitLoop(); }
 
 namespace {
 
+// What an exception says to the user: its message, or for a failed allocation, whose what()
+// names only its type, the words for it.
+const char* MessageOf(const std::exception& e) noexcept {
+  return dynamic_cast<const std::bad_alloc*>(&e) ? "not enough memory" : e.what();
+}
+
 std::string Sentence(const std::string& message) {
   std::string sentence = message;
   if (sentence.empty() || sentence.back() != '.') sentence += '.';
@@ -59,12 +66,12 @@ void TApplication::HandleException(const std::exception& e) {
   // Before initialisation there is no application window yet: a plain box.
   ws::MsgIcon icon = initialized_ ? ws::MsgIcon::kError : ws::MsgIcon::kNone;
   try {
-    ws::ShowMessageBox(ExceptionBoxText(e.what()), title_, icon, ws::MsgButtons::kOkCancel,
+    ws::ShowMessageBox(ExceptionBoxText(MessageOf(e)), title_, icon, ws::MsgButtons::kOkCancel,
                        [](ws::MsgResult answer) {
                          if (answer == ws::MsgResult::kCancel) std::_Exit(0);
                        });
   } catch (const ws::MessageBoxNotShown& why) {
-    throw EErrorNotShown(e.what(), why.what());
+    throw EErrorNotShown(MessageOf(e), why.what());
   }
 }
 
@@ -90,11 +97,11 @@ int TApplication::ReportFatalError(const std::exception& e, const char* program)
     return kFailed;
   }
   try {
-    ws::ShowMessageBox(Sentence(e.what()), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk, {});
+    ws::ShowMessageBox(Sentence(MessageOf(e)), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk, {});
   } catch (const std::exception& why) {
-    SayUnshown(program, e.what(), why.what());
+    SayUnshown(program, MessageOf(e), MessageOf(why));
   } catch (...) {
-    SayUnshown(program, e.what(), "unknown failure");
+    SayUnshown(program, MessageOf(e), "unknown failure");
   }
   return kFailed;
 }

@@ -7,7 +7,16 @@
 #include <cstring>
 #include <memory>
 
+extern "C" void fennrake_stbi_clear_failure(void);
+
 namespace {
+
+// The decoder's reason for its last failure, in our words for a lack of memory.
+std::string DecoderFailure() {
+  const char* reason = stbi_failure_reason();
+  if (!reason || std::strcmp(reason, "outofmem") == 0) return "PNG: not enough memory";
+  return std::string("PNG: ") + reason;
+}
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -115,13 +124,14 @@ gfx::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   if (size > 0x7FFFFFFF) throw EInvalidGraphic("PNG: too large");
   CheckPngChunks(data, size);
   int w = 0, h = 0, channels = 0;
+  fennrake_stbi_clear_failure();
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
-    throw EInvalidGraphic(std::string("PNG: ") + stbi_failure_reason());
+    throw EInvalidGraphic(DecoderFailure());
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
     throw EInvalidGraphic("PNG: bad size " + std::to_string(w) + " x " + std::to_string(h));
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(data, int(size), &w, &h, &channels, 4), stbi_image_free);
-  if (!pixels) throw EInvalidGraphic(std::string("PNG: ") + stbi_failure_reason());
+  if (!pixels) throw EInvalidGraphic(DecoderFailure());
   gfx::Bitmap b;
   b.width = w;
   b.height = h;

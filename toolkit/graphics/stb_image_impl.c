@@ -6,3 +6,7 @@
 #define STBI_NO_HDR
 #define STBI_NO_THREAD_LOCALS
 #include <stb_image.h>
+
+/* The decoder keeps the reason of its last failure, and sets none when some of its allocations
+   fail: cleared before each call, a missing reason is that. */
+void fennrake_stbi_clear_failure(void) { stbi__g_failure_reason = 0; }

@@ -6,18 +6,21 @@
 namespace ws {
 
 // Exceptions must not cross the system's frames (a window procedure, a signal handler): Guard
-// catches what a callback throws and keeps the first; RethrowPending raises it again once
-// control is back in the toolkit's own code (the message loop, a message box).
+// catches what a callback throws and keeps it; RethrowPending raises it again once control is
+// back in the toolkit's own code. Until then the toolkit is called no more: a second failure
+// would only hide the first.
 class ExceptionRelay {
  public:
-  // Runs body; false when it threw, and the exception is kept.
+  // Runs body unless an exception is kept already; false when body did not run to its end
+  // (it threw, and its exception is kept, or it was not run).
   template <class Body>
   bool Guard(Body&& body) noexcept {
+    if (pending_) return false;
     try {
       body();
       return true;
     } catch (...) {
-      if (!pending_) pending_ = std::current_exception();
+      pending_ = std::current_exception();
       return false;
     }
   }

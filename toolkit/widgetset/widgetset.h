@@ -14,6 +14,16 @@
 //
 // Everything here is plain data; no platform type crosses the boundary.
 //
+// Callbacks and failures. A widget set makes every call into the toolkit (WindowEvents) under
+// its ExceptionRelay. An exception a callback throws is kept, and from then on no window calls
+// the toolkit until it has been raised again; a paint left undone or failed is done at the
+// first paint after that, so no window is left blank for good. It is raised again where control
+// is back in the toolkit's own code: by the next CreateWindow, ShowWindow or RunLoop (which then
+// ends). A message box is not ended by it: ShowMessageBox waits for the user's answer and
+// returns it, and the exception stays kept for the next of those calls, so the error a box
+// shows is answered first. (Headless: tests call the toolkit themselves, and what it throws
+// reaches them.)
+//
 // Waiting. Windows, GTK and headless wait where the toolkit waits: RunLoop returns when the loop
 // has ended, a box when it has been answered (its continuation has run by then). A browser page
 // cannot wait, and there:
@@ -120,7 +130,7 @@ enum class MsgButtons { kOk, kOkCancel };
 enum class MsgResult { kOk, kCancel };
 
 // The sides, in pixels, that the system shows a window's icon at (the caption, the task bar, a
-// window switcher), largest first.
+// window switcher), smallest first: a system that can take only some of them keeps the first.
 std::vector<int> IconSizes();
 
 void Initialize();
@@ -147,8 +157,8 @@ void RunLoop();   // until QuitLoop
 void QuitLoop();
 
 // The button the user chose; closing the box chooses Cancel, or OK where it has no Cancel.
-// Raises MessageBoxNotShown when no box could be shown, and whatever a callback of the toolkit
-// raised while the box was up (its loop then ends).
+// Raises MessageBoxNotShown when no box could be shown. A callback failing while the box is up
+// does not end it (see "Callbacks and failures" above).
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons);
 // The same box, its answer handed to `answered` (which may be empty): where the system waits,

@@ -386,8 +386,8 @@ std::string GeneratedSource(const CompiledForm& form, const std::string& header,
   out += "const unsigned char kStream[" + std::to_string(form.stream.size()) + "] = {" +
          StreamBytes(form.stream) + "\n};\n\n";
   out += "// Registered when the module initialises; read when a " + cls + " is created.\n";
-  out += "const bool kRegistered = (RegisterResource(\"" + cls +
-         "\", kFormDataResourceType, kStream, sizeof kStream), true);\n\n";
+  out += "TResourceEntry kEntry{\"" + cls + "\", kFormDataResourceType, kStream, sizeof kStream};\n";
+  out += "const bool kRegistered = (RegisterResource(kEntry), true);\n\n";
   out += "}  // namespace\n\n";
 
   // Each name the description binds is a member the C++ compiler checks, at its line.

@@ -67,10 +67,12 @@ void ShowFirstBox() {
   fennrake_page_show_box(box.text.c_str(), box.title.c_str(), int(box.icon), int(box.buttons));
 }
 
-// Runs body, keeping what it raises, as the relay's Guard does, except that a JavaScript
-// exception goes on through: the program's exit, which ends what runs and the page's call.
+// Runs body, keeping what it raises, as the relay's Guard does (and not while an exception is
+// kept), except that a JavaScript exception goes on through: the program's exit, which ends
+// what runs and the page's call.
 template <class Body>
 bool Kept(Body body) {
+  if (State().relay.Pending()) return false;
   try {
     body();
     return true;
@@ -113,7 +115,7 @@ void SetAppTitle(const std::string& title) {
 bool LoadAppIcon(const std::string&) { return false; }
 
 // The page's icon, in a tab and on a high-density tab.
-std::vector<int> IconSizes() { return {32, 16}; }
+std::vector<int> IconSizes() { return {16, 32}; }
 
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   BrowserState& s = State();

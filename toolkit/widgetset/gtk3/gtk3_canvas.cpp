@@ -313,8 +313,13 @@ void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {
   EnsureBuffer(w);
   Rect area = w.changed.Take(client);
   if (!area.Empty()) {
-    GtkCanvas canvas(w, area);
-    w.events->Paint(canvas, area);
+    try {
+      GtkCanvas canvas(w, area);
+      w.events->Paint(canvas, area);
+    } catch (...) {
+      w.changed.Add(area);  // drawn again at the next draw
+      throw;
+    }
   }
   cairo_surface_flush(w.buffer);
   cairo_save(cr);

@@ -33,15 +33,22 @@ struct GtkState {
   std::string app_title;
   ThemeCache theme;
   ExceptionRelay relay;  // out of signal handlers
+  bool draw_skipped = false;  // while an exception was kept: redraw once it is raised
 };
 
 // Never freed: forms are destroyed at exit, after any static state would be.
 GtkState& State();
 
-// Runs a handler's body; exceptions must not cross GTK's frames, so they wait for RunLoop.
+// Runs a handler's body; exceptions must not cross GTK's frames, so they wait for the next
+// raise (RunLoop, whose gtk_main a new one ends; a message box's loop goes on). False when the
+// body did not run to its end.
 template <typename Body>
-void Guarded(Body body) {
-  if (!State().relay.Guard(body) && gtk_main_level() > 0) gtk_main_quit();
+bool Guarded(Body body) {
+  ExceptionRelay& relay = State().relay;
+  const bool kept_before = relay.Pending();
+  if (relay.Guard(body)) return true;
+  if (!kept_before && gtk_main_level() > 0) gtk_main_quit();
+  return false;
 }
 
 struct Window : WindowCore {

@@ -15,7 +15,19 @@ namespace ws {
 
 namespace {
 
-void RethrowPending() { State().relay.RethrowPending(); }
+// Raises what a handler kept; windows whose draws were skipped meanwhile are drawn again.
+void RethrowPending() {
+  GtkState& s = State();
+  if (!s.relay.Pending()) return;
+  if (s.draw_skipped) {
+    s.draw_skipped = false;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next)
+      gtk_widget_queue_draw(GTK_WIDGET(item->data));
+    g_list_free(toplevels);
+  }
+  s.relay.RethrowPending();
+}
 
 // Wayland gives a client no global positions: the compositor places each window itself.
 bool PlacedByCompositor() {
@@ -107,9 +119,10 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
-  Guarded([&] {
-    PaintClient(w, cr, Rect{clip.x, clip.y, clip.x + clip.width, clip.y + clip.height});
-  });
+  if (!Guarded([&] {
+        PaintClient(w, cr, Rect{clip.x, clip.y, clip.x + clip.width, clip.y + clip.height});
+      }))
+    State().draw_skipped = true;
   return TRUE;
 }
 
@@ -364,11 +377,13 @@ bool LoadAppIcon(const std::string&) {
   return true;
 }
 
-// _NET_WM_ICON, from which panels and window switchers take the size they show.
-std::vector<int> IconSizes() { return {256, 128, 64, 48, 32, 24, 16}; }
+// _NET_WM_ICON, from which panels and window switchers take the size they show. GDK stops at the
+// first icon the X server cannot take in one request (no BIG-REQUESTS): the small ones go first.
+std::vector<int> IconSizes() { return {16, 24, 32, 48, 64, 128, 256}; }
 
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
+  RethrowPending();
   GtkState& s = State();
   std::unique_ptr<Window> window = NewWindow<Window>(wspec, events);
   Window& w = *window;
@@ -508,7 +523,6 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   gtk_widget_destroy(dialog);
   g_object_unref(dialog);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);  // let the box go from the screen
-  RethrowPending();
   switch (response) {
     case GTK_RESPONSE_OK: return MsgResult::kOk;
     case GTK_RESPONSE_CANCEL: return MsgResult::kCancel;

@@ -176,7 +176,7 @@ void SetIconGroupPresent(bool present) { S().icon_group = present; }
 
 using headless::S;
 
-std::vector<int> IconSizes() { return {32, 16}; }
+std::vector<int> IconSizes() { return {16, 32}; }
 
 void Initialize() { S().log.push_back("Initialize"); }
 

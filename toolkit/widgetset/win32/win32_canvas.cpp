@@ -209,9 +209,13 @@ bool PaintClient(Window& w) {
   if (client.right <= 0 || client.bottom <= 0) return false;  // minimised
   EnsureBuffer(w, client.right, client.bottom);
   Rect area = w.changed.Take(Rect{0, 0, client.right, client.bottom});
-  if (!area.Empty()) {
+  if (area.Empty()) return true;
+  try {
     Win32Canvas canvas(w, area);
     w.events->Paint(canvas, area);
+  } catch (...) {
+    w.changed.Add(area);  // drawn again at the next paint
+    throw;
   }
   return true;
 }

@@ -77,6 +77,9 @@ struct Win32State {
   UxTheme theme;
   AccessibilityLibraries accessibility;
   ExceptionRelay relay;  // out of the window procedure
+  bool quit_posted = false;    // by the procedure's barrier, for RethrowPending to take back
+  bool paint_skipped = false;  // while an exception was kept: repaint once it is raised
+  int boxes_up = 0;            // message boxes of ours, which a failure does not end
 };
 
 Win32State& State();
@@ -108,8 +111,6 @@ struct Window : WindowCore {
   std::vector<AccessibleItem> accessible_items;
   std::string accessible_description;
   IUnknown* accessible = nullptr;
-
-  bool failed = false;  // a callback threw: the window calls the toolkit no more
 
   // Mouse: a press of ours holds the capture.
   bool releasing_capture = false;  // our own ReleaseCapture is running

@@ -18,15 +18,34 @@ std::string ErrorText(const char* call) {
   return std::string(call) + " failed (error " + std::to_string(GetLastError()) + ")";
 }
 
+// Our windows, by their procedure's binding.
+Window* WindowOf(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+BOOL CALLBACK RepaintOurs(HWND hwnd, LPARAM) {
+  if (Window* w = WindowOf(hwnd)) {
+    w->changed.Add(Rect{0, 0, w->client_width, w->client_height});
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  return TRUE;
+}
+
 // The one way out of the widget set for an exception the window procedure kept. The quit
-// message its barrier posted (to end any modal loop in between) goes too: left queued, it
-// would end the next loop or box at once, the error box among them.
+// message its barrier posted (to end a modal loop of the system in between) goes too: left
+// queued, it would end the next loop or box at once, the error box among them. Paints that
+// were skipped meanwhile are done again.
 void RethrowPending() {
-  ExceptionRelay& relay = State().relay;
-  if (!relay.Pending()) return;
-  MSG quit;
-  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-  relay.RethrowPending();
+  Win32State& s = State();
+  if (!s.relay.Pending()) return;
+  if (s.quit_posted) {
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    s.quit_posted = false;
+  }
+  if (s.paint_skipped) {
+    s.paint_skipped = false;
+    EnumThreadWindows(GetCurrentThreadId(), RepaintOurs, 0);
+  }
+  s.relay.RethrowPending();
 }
 
 // ---- Icons
@@ -170,8 +189,6 @@ void OnPrintClient(Window& w, HDC dc) {
 
 // ---- The window procedure
 
-Window* WindowOf(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
-
 // Our messages; false for those the default procedure handles (too, for WM_CANCELMODE).
 bool Dispatch(Window& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, LRESULT* result) {
   *result = 0;
@@ -213,18 +230,24 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
   }
   Window* w = WindowOf(hwnd);
   if (!w) return DefWindowProcW(hwnd, message, wp, lp);
-  // A window whose callback threw calls the toolkit no more: the program ends on that
-  // exception, and a paint failing again under the error box would end the box too. It stays
-  // as it is until the program goes (so it does not close itself either).
-  if (w->failed) return message == WM_CLOSE ? 0 : DefWindowProcW(hwnd, message, wp, lp);
+  Win32State& s = State();
   LRESULT result = 0;
   bool handled = false;
   // Exceptions must not cross the system's frames: the relay keeps one for RethrowPending, and
-  // the quit message ends any modal loop in between.
-  if (!State().relay.Guard([&] { handled = Dispatch(*w, hwnd, message, wp, lp, &result); })) {
-    w->failed = true;
-    PostQuitMessage(0);
-    return 0;
+  // until then no window calls the toolkit (nor closes: the toolkit decides that).
+  if (!s.relay.Guard([&] { handled = Dispatch(*w, hwnd, message, wp, lp, &result); })) {
+    if (message == WM_PAINT) s.paint_skipped = true;
+    if (message == WM_NCDESTROY) {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      w->hwnd = nullptr;
+    }
+    // A modal loop of the system (moving the window, a menu) ends at a quit message, and ours
+    // then raises the exception; a message box is not ended: it waits for its answer.
+    if (!s.quit_posted && s.boxes_up == 0) {
+      PostQuitMessage(0);
+      s.quit_posted = true;
+    }
+    return message == WM_CLOSE ? 0 : DefWindowProcW(hwnd, message, wp, lp);
   }
   return handled ? result : DefWindowProcW(hwnd, message, wp, lp);
 }
@@ -325,17 +348,18 @@ bool LoadAppIcon(const std::string& name) {
   return true;
 }
 
-// The task bar's (and Alt+Tab's) icon and the caption's.
-std::vector<int> IconSizes() { return {GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CXSMICON)}; }
+// The caption's icon, and the task bar's (and Alt+Tab's).
+std::vector<int> IconSizes() { return {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CXICON)}; }
 
 Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   Initialize();
+  RethrowPending();
   Win32State& s = State();
   std::unique_ptr<Window> window = NewWindow<Window>(wspec, events);
   Window& w = *window;
-  // In IconSizes() order: the big icon, then the small one.
-  if (wspec.icons.size() > 0) w.icon_big = IconFromBitmap(wspec.icons[0]);
-  if (wspec.icons.size() > 1) w.icon_small = IconFromBitmap(wspec.icons[1]);
+  // In IconSizes() order: the small icon, then the big one.
+  if (wspec.icons.size() > 0) w.icon_small = IconFromBitmap(wspec.icons[0]);
+  if (wspec.icons.size() > 1) w.icon_big = IconFromBitmap(wspec.icons[1]);
   // A fixed frame: no sizing border, no maximise box.
   DWORD style = WS_OVERLAPPED | WS_CAPTION;
   if (wspec.system_menu) style |= WS_SYSMENU;
@@ -403,6 +427,7 @@ void DestroyWindow(Window* w) {
 }
 
 void RunLoop() {
+  RethrowPending();
   MSG msg;
   for (;;) {
     BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -428,10 +453,18 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgI
   }
   HWND owner = GetActiveWindow();
   if (!owner) type |= MB_TASKMODAL;
-  WideString caption = title.empty() ? State().app_title : Widen(title);
-  int result = MessageBoxW(owner, Widen(text).c_str(), caption.c_str(), type);
+  Win32State& s = State();
+  WideString caption = title.empty() ? s.app_title : Widen(title);
+  WideString wide_text = Widen(text);
+  // A quit already queued (the loop was ending) would end the box before the user saw it: it
+  // waits until the box is answered.
+  MSG quit;
+  bool quit_queued = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  ++s.boxes_up;
+  int result = MessageBoxW(owner, wide_text.c_str(), caption.c_str(), type);
+  --s.boxes_up;
   std::string error = result ? std::string() : ErrorText("MessageBoxW");
-  RethrowPending();
+  if (quit_queued) PostQuitMessage(int(quit.wParam));
   if (result == IDOK) return MsgResult::kOk;
   if (result == IDCANCEL) return MsgResult::kCancel;
   // 0: no box could be made, or its loop ended with no answer.
