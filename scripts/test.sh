@@ -6,7 +6,8 @@
 # under wine64, i686 under wine32 emulated by qemu-i386), the checks of the executables'
 # resources, hardening and DLL loading, the unit tests under sanitizers and valgrind, the fuzz
 # targets for a short while, and soaks of both builds; and both programs' accessibility, through
-# AT-SPI and MSAA, and the Linux program as the Orca screen reader speaks it.
+# AT-SPI and MSAA, and the Linux program as the Orca screen reader speaks it; and the browser
+# build: its unit tests as wasm under node, and the page in a real browser.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,6 +60,12 @@ step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
 step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
 step "sanitizers and valgrind" tests/robustness/run.sh
 step "fuzzing (25 s per target)" tests/fuzz/run.sh
+# The browser build (after native, whose formc it uses): the unit tests under node, and the
+# page in chromium-headless-shell.
+browser_step() {
+  scripts/build.sh browser && ctest --preset browser && tests/browser/run.sh build/browser
+}
+step "browser: unit tests as wasm under node, the page in chromium-headless-shell" browser_step
 step "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
 i686_step "soak, i686 build under wine32 (20 cycles)" \
   env FENNRAKE_EXE=$i686_exe tests/soak/run.sh build/win64 20

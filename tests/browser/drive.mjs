@@ -10,12 +10,11 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import puppeteer from 'puppeteer-core';
-
+import {kBrowser, launch} from './browser.mjs';
 import {differing, hex, pixel, readPng, readPpm, writePng} from './pictures.mjs';
 import {kMarkerName, serve} from './server.mjs';
 
-const options = {browser: '/usr/bin/chromium-headless-shell'};
+const options = {browser: kBrowser};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
 const geometry = Object.fromEntries(options.geometry.trim().split(/\s+/).map(kv => {
   const [k, v] = kv.split('=');
@@ -45,17 +44,7 @@ function check(name, problem) {
 
 // ---- The browser and its pages
 
-const profiles = [];
-async function launch(extra = []) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'fennrake-chromium-'));
-  profiles.push(profile);
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--force-color-profile=srgb',
-                '--hide-scrollbars', ...extra];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({executablePath: options.browser, headless: 'shell', userDataDir: profile, args});
-}
-
+const temporary = [];  // folders to remove at the end
 // A page of its own browsing context (no cache, no storage shared with the others), with what
 // it logs as errors: {text, url}, url the resource the browser reports on, if any.
 async function open(browser, url, scale = 1) {
@@ -163,7 +152,7 @@ async function accessibilityTree(page) {
 // ---- The cases
 
 const server = await serve(web);
-const browser = await launch();
+const browser = await launch([], options.browser);
 let page, errors, context;
 const sameRect = (a, b) => ['x', 'y', 'width', 'height'].every(k => Math.abs(a[k] - b[k]) < 0.01);
 const rectText = r => `${r.x},${r.y} ${r.width}x${r.height}`;
@@ -174,7 +163,7 @@ let controlLooks = null;  // the real button's face and frame colours: normal an
 // the window's button copies.
 {
   const control = fs.mkdtempSync(path.join(os.tmpdir(), 'fennrake-control-'));
-  profiles.push(control);
+  temporary.push(control);
   const swatch = {width: 40, height: 30, rgba: new Uint8Array(40 * 30 * 4).fill(0)};
   for (let i = 0; i < 40 * 30; i++) swatch.rgba.set([0x33, 0x66, 0x99, 255], i * 4);
   fs.writeFileSync(path.join(control, 'swatch.png'), writePng(swatch));
@@ -563,10 +552,10 @@ await browser.close();
 
 {
   const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'fennrake-file-page-'));
-  profiles.push(copy);
+  temporary.push(copy);
   for (const name of fs.readdirSync(web)) fs.copyFileSync(path.join(web, name), path.join(copy, name));
   fs.mkdirSync(path.join(copy, kMarkerName));  // would fail a read, were it read
-  const local = await launch(['--allow-file-access-from-files']);
+  const local = await launch(['--allow-file-access-from-files'], options.browser);
   ({page, errors, context} = await open(local, 'file://' + path.join(copy, 'index.html')));
   const picture = await checkWindow('from file:');
   check('from file: the same pixels as over HTTP', differing(picture, initial) === 0 ? '' : `${differing(picture, initial)} differ`);
@@ -575,6 +564,6 @@ await browser.close();
 }
 
 await server.close();
-for (const dir of profiles) fs.rmSync(dir, {recursive: true, force: true});
+for (const dir of temporary) fs.rmSync(dir, {recursive: true, force: true});
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

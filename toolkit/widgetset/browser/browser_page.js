@@ -160,11 +160,17 @@ mergeInto(LibraryManager.library, {
       return page.interfaceFont;
     },
 
-    measure: function(css, text) {
+    // A 2D context of no canvas on the page, for measuring text and resolving colours.
+    measuring2d: function() {
       var page = FennrakePage;
       if (!page.measuring) page.measuring = document.createElement('canvas').getContext('2d');
-      page.measuring.font = css;
-      return page.measuring.measureText(text);
+      return page.measuring;
+    },
+
+    measure: function(css, text) {
+      var context = FennrakePage.measuring2d();
+      context.font = css;
+      return context.measureText(text);
     },
 
     // gfx::Font's meanings at a scale: a negative height is the em, a positive one the cell
@@ -283,15 +289,15 @@ mergeInto(LibraryManager.library, {
     document.title = UTF8ToString(title);
   },
 
+  // As a canvas resolves the CSS system colour, which costs no style pass of the page.
   fennrake_page_system_colour__deps: ['$FennrakePage'],
   fennrake_page_system_colour: function(index) {
     var names = {5: 'Canvas', 8: 'CanvasText', 15: 'ButtonFace', 18: 'ButtonText'};
-    var probe = document.createElement('span');
-    probe.style.color = names[index] || 'ButtonFace';
-    document.body.append(probe);
-    var rgb = getComputedStyle(probe).color.match(/\d+/g) || [0, 0, 0];
-    probe.remove();
-    return (Number(rgb[0]) << 16) | (Number(rgb[1]) << 8) | Number(rgb[2]);
+    var context = FennrakePage.measuring2d();
+    context.fillStyle = '#000000';
+    context.fillStyle = names[index] || 'ButtonFace';
+    var colour = String(context.fillStyle);
+    return /^#[0-9a-f]{6}$/i.test(colour) ? parseInt(colour.slice(1), 16) : 0;
   },
 
   fennrake_page_can_show_boxes: function() {

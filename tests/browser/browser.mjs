@@ -1,0 +1,27 @@
+// Debian's chromium-headless-shell through puppeteer-core, started as the browser tests and the
+// bench start it: a new empty profile (removed when the browser goes), no background traffic.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import puppeteer from 'puppeteer-core';
+
+export const kBrowser = '/usr/bin/chromium-headless-shell';
+
+export async function launch(extra = [], executablePath = kBrowser) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'fennrake-chromium-'));
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--force-color-profile=srgb',
+                '--hide-scrollbars', ...extra];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+  const browser = await puppeteer.launch({executablePath, headless: 'shell', userDataDir: profile, args});
+  browser.on('disconnected', () => fs.rmSync(profile, {recursive: true, force: true}));
+  return browser;
+}
+
+// Resolves once the page has shown the program's first complete frame; its time from the
+// navigation's start, in milliseconds.
+export async function firstFrame(page, timeout = 15000) {
+  await page.waitForFunction(() => performance.getEntriesByName('fennrake-first-frame').length > 0, {timeout});
+  return page.evaluate(() => performance.getEntriesByName('fennrake-first-frame')[0].startTime);
+}
