@@ -1,5 +1,6 @@
 // Debian's chromium-headless-shell through puppeteer-core, started as the browser tests and the
-// bench start it: a new empty profile (removed when the browser goes), no background traffic.
+// bench start it: a new empty profile (removed when the browser is closed), no background
+// traffic.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,7 +16,12 @@ export async function launch(extra = [], executablePath = kBrowser) {
                 '--hide-scrollbars', ...extra];
   if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({executablePath, headless: 'shell', userDataDir: profile, args});
-  browser.on('disconnected', () => fs.rmSync(profile, {recursive: true, force: true}));
+  // The browser may still be writing it as it goes.
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+  };
   return browser;
 }
 
