@@ -528,6 +528,16 @@ server.marker = {status: 404};
   }
   check('scale 2: the caption is drawn at the device\'s resolution, not the scale-1 one doubled',
         ink && same < ink * 0.8 ? '' : `${same} of ${ink} ink pixels are their scale-1 pixel`);
+  // The device's scale changing under a running window (another screen, the page zoomed).
+  for (const [scale, want, name] of [[1, initial, 'scale 1'], [2, two, 'scale 2']]) {
+    await page.setViewport({width: 800, height: 700, deviceScaleFactor: scale});
+    await page.waitForFunction((s, width) => document.querySelector('.fennrake-window canvas').width === width * s,
+                               {timeout: 5000}, scale, geometry.client_width).catch(() => {});
+    await settled(page);
+    const now = await shot(page, `scale-changed-to-${scale}`);
+    check(`scale 2: changed to ${scale} while it runs, the window as it is drawn at ${name} from the start`,
+          differing(now, want) === 0 ? '' : `${differing(now, want)} pixels differ`);
+  }
   checkErrors('scale 2', '404');
 }
 await context.close();

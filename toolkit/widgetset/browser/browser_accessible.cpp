@@ -15,7 +15,7 @@ void SetItem(const Window& w, std::size_t i) {
   const std::size_t count = w.accessible_items.size();
   fennrake_page_set_item(w.page_id, int(TopmostFirst(i, count)), int(i), int(item.role),
                          item.name.c_str(), item.bounds.left, item.bounds.top, item.bounds.right,
-                         item.bounds.bottom, int(item.look), item.has_action);
+                         item.bounds.bottom, item.has_action);
 }
 
 }  // namespace
@@ -29,7 +29,8 @@ void SetAccessibleItems(Window* w, std::vector<AccessibleItem> items) {
     for (std::size_t i = 0; i < w->accessible_items.size(); ++i) SetItem(*w, i);
     return;
   }
-  for (const AccessibleItemChanges::Change& change : changes.changed) SetItem(*w, change.item);
+  for (const AccessibleItemChanges::Change& change : changes.changed)
+    if (change.name || change.bounds) SetItem(*w, change.item);
 }
 
 void SetAccessibleDescription(Window* w, const std::string& text) {

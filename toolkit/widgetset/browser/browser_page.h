@@ -12,8 +12,8 @@ extern "C" {
 void fennrake_page_set_title(const char* title);
 // A system colour (its Windows index, as SystemColor) as the page's CSS system colour shows.
 std::uint32_t fennrake_page_system_colour(int index);
-// Whether the page can show a modal box; then shows one, or the next: the answer comes back
-// through fennrake_box_answered. icon and buttons are MsgIcon and MsgButtons.
+// Whether the page can show a modal box at all. Then shows one: the answer comes back through
+// fennrake_box_answered. icon and buttons are MsgIcon and MsgButtons.
 int fennrake_page_can_show_boxes();
 void fennrake_page_show_box(const char* text, const char* title, int icon, int buttons);
 // The program has ended: the page takes its windows away and says so, with why when it failed.
@@ -51,10 +51,10 @@ int fennrake_canvas_text_height(const char* face, int height);
 
 // What readers find in a window: its items topmost first, then what it says.
 void fennrake_page_set_item_count(int window, int count);
-// role is AccessibleRole; look is ButtonLook.
+// The item of this index in painting order, at this place among the elements; role is
+// AccessibleRole. ARIA has no state for a button lit or held, so its look is not told.
 void fennrake_page_set_item(int window, int place, int item, int role, const char* name,
-                            int left, int top, int right, int bottom, int look,
-                            int has_action);
+                            int left, int top, int right, int bottom, int has_action);
 void fennrake_page_set_description(int window, const char* text);
 
 // The files the page fetched before the program started. Status: 0 no such file, 1 read,

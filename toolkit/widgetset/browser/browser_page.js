@@ -518,7 +518,7 @@ mergeInto(LibraryManager.library, {
   },
 
   fennrake_page_set_item__deps: ['$FennrakePage'],
-  fennrake_page_set_item: function(id, place, item, role, name, left, top, right, bottom, look,
+  fennrake_page_set_item: function(id, place, item, role, name, left, top, right, bottom,
                                    hasAction) {
     var win = FennrakePage.windows[id];
     var element = win && win.itemElements[place];

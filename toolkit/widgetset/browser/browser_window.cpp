@@ -14,7 +14,7 @@ namespace ws {
 
 namespace {
 
-// What is asked of the page, page_id by page_id.
+// The pointer's events as the page reports them (browser_page.js).
 enum PointerKind { kPointerDown, kPointerUp, kPointerMove, kPointerLeave, kPointerCaptureLost };
 
 Rect ClientOf(const Window& w) { return Rect{0, 0, w.client_width, w.client_height}; }
