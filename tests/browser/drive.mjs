@@ -4,7 +4,9 @@
 // a device scale of 2 and a page opened from file:. Prints PASS/FAIL lines and a summary.
 //
 //   node drive.mjs --web DIR --expected PPM --geometry "client_width=594 ..." --shots DIR
-//                  [--browser PATH]
+//                  --pango "WIDTH HEIGHT INK_LEFT INK_TOP INK_WIDTH INK_HEIGHT" [--browser PATH]
+//
+// --pango: the caption as Pango lays it out in the button's font (pango_text.py).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -263,6 +265,29 @@ function checkPicture(label, picture, formColour) {
         corners.length ? corners.map(([x, y]) => `${x},${y} ${hex(pixel(picture, x, y))}`).join(' ') : '');
 }
 
+// The caption's ink where Pango's metrics put it: the same face, so the same layout, within a
+// pixel of rounding. The button centres the glyph (32 pixels), 4 pixels and the text.
+function checkCaption(label, picture) {
+  const [width, height, inkLeft, inkTop, inkWidth, inkHeight] = options.pango.split(' ').map(Number);
+  const textLeft = button.left + Math.trunc((geometry.button_width - (32 + 4 + width)) / 2) + 36;
+  const textTop = button.top + Math.trunc((geometry.button_height - height) / 2);
+  const want = {right: textLeft + inkLeft + inkWidth - 1, top: textTop + inkTop, bottom: textTop + inkTop + inkHeight - 1};
+  const face = pixel(picture, button.right - 6, button.top + 6);
+  const grey = rgb => (((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255)) / 3;
+  const got = {right: -1, top: Infinity, bottom: -1};
+  for (let y = button.top + 2; y < button.bottom - 2; y++) {
+    for (let x = textLeft + 4; x < button.right - 2; x++) {  // the text's, not the glyph's
+      if (grey(pixel(picture, x, y)) > grey(face) - 40) continue;
+      got.right = Math.max(got.right, x);
+      got.top = Math.min(got.top, y);
+      got.bottom = Math.max(got.bottom, y);
+    }
+  }
+  const off = Object.keys(want).filter(k => Math.abs(got[k] - want[k]) > 1);
+  check(`${label}: the caption's ink lies where Pango's metrics of the face put it`,
+        off.map(k => `${k} ${got[k]}, Pango's ${want[k]}`).join('; '));
+}
+
 // Readers find the window's region, described by its message, holding the button and then the
 // picture, at their places; the canvas is hidden from them; nothing takes the focus.
 async function checkReaders(label) {
@@ -375,6 +400,7 @@ function checkErrors(label, expectedMarkerErrors) {
 server.marker = {status: 404};
 ({page, errors, context} = await open(browser, server.url));
 const initial = await checkWindow('absent (404)');
+checkCaption('absent (404)', initial);
 await checkReaders('absent (404)');
 await checkPointer('absent (404)', initial);
 {

@@ -30,7 +30,9 @@ fi
 temp_dir work fennrake-browser
 node "$build/tests/expected_picture/expected_picture.js" "$repo/ui/art" "$work/expected.ppm" || exit 1
 geometry=$(node "$build/tests/browser/window_geometry.js" | tr '\n' ' ') || exit 1
+# The caption as the Linux program's Pango lays it out, in the button's own font.
+pango=$("$here/pango_text.py" Arial 13 "Fatal! Wrong OS Version Detected!") || exit 1
 shots=$build/tests/browser/shots
 rm -rf "$shots"
 node "$here/drive.mjs" --web "$build/web" --expected "$work/expected.ppm" --geometry "$geometry" \
-  --shots "$shots"
+  --pango "$pango" --shots "$shots"
