@@ -581,16 +581,22 @@ await context.close();
         total <= 150000 ? '' : `${total} bytes`);
 }
 
-await browser.close();
-
 // ---- From file:, where nothing can be fetched: no marker file, whatever lies beside the page.
-// A browser reads the program from beside a file: page only when it lets such pages read files.
+// A browser reads the program from beside a file: page only when it lets such pages read files;
+// otherwise the page says that it could not load it.
 
 {
   const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'fennrake-file-page-'));
   temporary.push(copy);
   for (const name of fs.readdirSync(web)) fs.copyFileSync(path.join(web, name), path.join(copy, name));
   fs.mkdirSync(path.join(copy, kMarkerName));  // would fail a read, were it read
+  ({page, errors, context} = await open(browser, 'file://' + path.join(copy, 'index.html')));
+  const s = await state(page);
+  check('from file:, where the browser lets the page read no file: the page says it could not load the program',
+        s.ended && /could not be loaded.*serve its folder from a web server/.test(s.ended.text) && !s.windows ?
+        '' : JSON.stringify(s));
+  await context.close();
+  await browser.close();
   const local = await launch(['--allow-file-access-from-files'], options.browser);
   ({page, errors, context} = await open(local, 'file://' + path.join(copy, 'index.html')));
   const picture = await checkWindow('from file:');

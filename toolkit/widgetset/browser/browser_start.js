@@ -21,6 +21,26 @@ var fennrakeFiles = {};  // by name: {bytes}, {missing: true} or {failed: reason
         .catch(function() { return {failed: 'network error'}; })
         .then(function(file) { fennrakeFiles[name] = file; });
   }));
+  // The program's wasm, compiled as it arrives (fetched again as a whole where the server does
+  // not say application/wasm); where it cannot be had, the page says so.
+  Module['instantiateWasm'] = function(imports, receive) {
+    function whole() {
+      return fetch(wasmBinaryFile, {credentials: 'same-origin'}).then(function(response) {
+        if (!response.ok) throw new Error('HTTP ' + response.status + ' for ' + response.url);
+        return response.arrayBuffer();
+      }).then(function(bytes) { return WebAssembly.instantiate(bytes, imports); });
+    }
+    var instantiated = typeof WebAssembly.instantiateStreaming == 'function' ?
+        WebAssembly.instantiateStreaming(fetch(wasmBinaryFile, {credentials: 'same-origin'}), imports)
+            .catch(whole) :
+        whole();
+    instantiated.then(function(result) { receive(result.instance); }, function(reason) {
+      FennrakePage.end('Its program could not be loaded (' + reason + ')' +
+          (location.protocol == 'file:' ? ': a page opened from a file may not read the files ' +
+              'beside it; serve its folder from a web server.' : '.'), 1);
+    });
+    return {};
+  };
   Module['preRun'] = [function() {
     addRunDependency('fennrake-files');
     answers.then(function() { removeRunDependency('fennrake-files'); });
