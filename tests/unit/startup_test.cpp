@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include "app/startup.h"
 #include "form_compiler.h"
 #include "runtime.h"
@@ -122,19 +124,23 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
     }
   EXPECT_EQ(wrong, 0);
 
-  // Drawn in order: background, picture (in bands, top to bottom), then the button: its whole
-  // rectangle in the face colour, its face, glyph and caption.
+  // Each pixel drawn once: the form colour in the two strips, the picture (its image, once
+  // scaled) only around the button, then the button: its whole rectangle in the face colour,
+  // its face, glyph and caption.
   std::vector<hl::DrawOp> ops = TheRun().ops;
   ASSERT_GE(ops.size(), 5u);
-  EXPECT_EQ(ops[0].kind, hl::DrawOp::kFill);
-  std::size_t at = 1;
-  int band_top = 0;
-  for (; at < ops.size() && ops[at].kind == hl::DrawOp::kBitmap && band_top < kPictureHeight;
-       ++at) {
-    EXPECT_EQ(ops[at].rect, (gfx::Rect{0, band_top, kPictureWidth, ops[at].rect.bottom}));
-    band_top = ops[at].rect.bottom;
+  std::size_t at = 0;
+  std::vector<gfx::Rect> fills;
+  for (; at < ops.size() && ops[at].kind == hl::DrawOp::kFill; ++at) fills.push_back(ops[at].rect);
+  EXPECT_EQ(fills, (std::vector<gfx::Rect>{{0, kPictureHeight, kClientWidth, kClientHeight},
+                                           {kPictureWidth, 0, kClientWidth, kPictureHeight}}));
+  long picture_area = 0;
+  for (; at < ops.size() && ops[at].kind == hl::DrawOp::kBitmap; ++at) {
+    EXPECT_EQ(ops[at].rect, (gfx::Rect{0, 0, kPictureWidth, kPictureHeight}));
+    EXPECT_TRUE(ops[at].clip.Intersect(kButton).Empty());
+    picture_area += long(ops[at].clip.Width()) * ops[at].clip.Height();
   }
-  EXPECT_EQ(band_top, kPictureHeight);
+  EXPECT_EQ(picture_area, long(kClientWidth) * kPictureHeight - long(kButton.Width()) * kButton.Height());
   ASSERT_EQ(ops.size() - at, 4u);
   EXPECT_EQ(ops[at].kind, hl::DrawOp::kFill);
   EXPECT_EQ(ops[at].rect, kButton);
@@ -154,13 +160,10 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
 
 TEST(Startup, TwiceAsDenseTheLayoutIsTheSameAndThePictureIsScaledOnceFromItsSource) {
   const ProgramRun& run = TheRun();
-  // Everything but the picture's bands is drawn where it is at one device pixel a pixel.
+  // Everything is drawn where it is at one device pixel a pixel.
   auto layout = [](const std::vector<hl::DrawOp>& ops) {
-    std::vector<std::pair<int, gfx::Rect>> drawn;
-    for (const hl::DrawOp& op : ops)
-      if (op.kind != hl::DrawOp::kBitmap || op.rect.top >= kPictureHeight ||
-          op.rect.left >= kButtonLeft)
-        drawn.push_back({op.kind, op.rect});
+    std::vector<std::tuple<int, gfx::Rect, gfx::Rect>> drawn;
+    for (const hl::DrawOp& op : ops) drawn.push_back({op.kind, op.rect, op.clip});
     return drawn;
   };
   EXPECT_EQ(layout(run.twice_as_dense_ops), layout(run.ops));

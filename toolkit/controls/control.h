@@ -48,8 +48,12 @@ class TControl : public TComponent {
   gfx::Rect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
   void Invalidate();
 
-  // Painting in the parent's client pixels; the canvas is clipped to the bounds.
+  // Painting in the parent's client pixels; the canvas is clipped to the bounds, or to a part of
+  // them (what no opaque control above covers).
   virtual void Paint(ws::Canvas&) {}
+  // The part of the bounds that each paint covers completely, so that nothing below shows
+  // through; empty by default.
+  virtual gfx::Rect OpaqueRect() const { return {}; }
 
   // Mouse input in the parent's client pixels. The parent sends MouseDown to the control under
   // the pointer and everything until MouseUp to that control.

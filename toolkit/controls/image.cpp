@@ -1,8 +1,6 @@
 // The picture control.
 #include "toolkit/controls/image.h"
 
-#include <algorithm>
-
 #include "toolkit/components/properties.h"
 #include "toolkit/graphics/picture.h"
 
@@ -13,27 +11,27 @@ gfx::Rect TImage::DestRect() const {
 }
 
 void TImage::Paint(ws::Canvas& canvas) {
-  if (Picture.width == 0 || Picture.height == 0) return;
+  if (!Picture.Valid()) return;
   gfx::Rect dest = DestRect();
-  gfx::Rect shown = dest.Intersect(canvas.Clip());
-  if (shown.Empty()) return;
+  if (dest.Intersect(canvas.Clip()).Empty()) return;
   // Scaled once, from the picture to the device pixels that show it.
   const int scale = canvas.Scale();
   const int width = dest.Width() * scale, height = dest.Height() * scale;
-  if (width == Picture.width && height == Picture.height) {
-    canvas.DrawBitmap(dest.left, dest.top, Picture);
-    return;
+  if (width <= 0 || height <= 0) return;
+  const std::uint64_t picture = PixelDigest(Picture);
+  if (!shown_ || shown_->width != width || shown_->height != height || shown_from_ != picture) {
+    shown_.reset();  // never two at once
+    gfx::Bitmap scaled =
+        width == Picture.width && height == Picture.height ? Picture : ScaleBitmap(Picture, width, height);
+    shown_ = canvas.MakeImage(std::move(scaled));
+    shown_from_ = picture;
   }
-  // A band of client rows at a time, only where the paint reaches: a kept copy at the shown
-  // size would hold a second client-sized bitmap for the life of the window.
-  constexpr int kBandBytes = 64 * 1024;
-  const int band_rows = std::max(1, kBandBytes / (shown.Width() * scale * scale * 4));
-  for (int top = shown.top; top < shown.bottom; top += band_rows) {
-    int bottom = std::min(shown.bottom, top + band_rows);
-    gfx::Rect part{(shown.left - dest.left) * scale, (top - dest.top) * scale,
-                  (shown.right - dest.left) * scale, (bottom - dest.top) * scale};
-    canvas.DrawBitmap(shown.left, top, ScaleBitmapPart(Picture, width, height, part));
-  }
+  canvas.DrawImage(dest.left, dest.top, *shown_);
+}
+
+gfx::Rect TImage::OpaqueRect() const {
+  if (!Picture.Valid() || Picture.has_alpha) return {};
+  return DestRect().Intersect(BoundsRect());
 }
 
 ws::AccessibleItem TImage::Accessible() const {

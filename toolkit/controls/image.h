@@ -1,6 +1,9 @@
 // The picture control: draws its picture placed and scaled within its bounds.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "toolkit/controls/control.h"
 
 class TImage : public TGraphicControl {
@@ -15,6 +18,14 @@ class TImage : public TGraphicControl {
   // Where the picture goes, in the form's client pixels.
   gfx::Rect DestRect() const;
   void Paint(ws::Canvas& canvas) override;
+  // Where it shows a picture without alpha.
+  gfx::Rect OpaqueRect() const override;
   // An image named by its AccessibleName, with no action: a picture is not operated.
   ws::AccessibleItem Accessible() const override;
+
+ private:
+  // The picture as the device shows it: scaled once, at the first paint at a scale, and made
+  // again only when the scale, the shown size or the picture changes.
+  std::unique_ptr<ws::Image> shown_;
+  std::uint64_t shown_from_ = 0;  // the picture's digest then
 };

@@ -58,30 +58,29 @@ void TSpeedButton::MouseUp(int x, int y) {
   ChangedLook(before);
 }
 
-// The first of NumGlyphs images, at `scale` device pixels a pixel. The copies are checked
-// against the glyph at each paint, so a glyph or NumGlyphs set since is never drawn stale; a
-// glyph is small, and the compare costs no more than a copy.
-const gfx::Bitmap& TSpeedButton::DeviceGlyph(int scale) {
-  if (!Glyph.Valid()) return Glyph;
+// The first of NumGlyphs images, at the canvas's scale. Made again when the glyph, NumGlyphs
+// or the scale has changed since, so a glyph set later is never drawn stale.
+const ws::Image* TSpeedButton::DeviceGlyph(ws::Canvas& canvas) {
+  if (!Glyph.Valid()) return nullptr;
+  const int scale = canvas.Scale();
+  const std::uint64_t from = PixelDigest(Glyph);
+  if (glyph_image_ && glyph_from_ == from && glyph_num_ == NumGlyphs && glyph_scale_ == scale)
+    return glyph_image_.get();
+  glyph_image_.reset();
   const bool whole = NumGlyphs <= 1 || Glyph.width < NumGlyphs;
-  if (whole && scale == 1) return Glyph;
-  const int w = whole ? Glyph.width : Glyph.width / NumGlyphs;
-  const std::size_t row_bytes = std::size_t(w) * 4;
-  bool same = glyph_scale_ == scale && up_glyph_.width == w &&
-              up_glyph_.height == Glyph.height && up_glyph_.has_alpha == Glyph.has_alpha;
-  for (int y = 0; same && y < Glyph.height; ++y)
-    same = std::memcmp(up_glyph_.Pixel(0, y), Glyph.Pixel(0, y), row_bytes) == 0;
-  if (!same) {
-    up_glyph_.width = w;
-    up_glyph_.height = Glyph.height;
-    up_glyph_.has_alpha = Glyph.has_alpha;
-    up_glyph_.rgba.resize(row_bytes * Glyph.height);
+  gfx::Bitmap up = Glyph;
+  if (!whole) {
+    up.width = Glyph.width / NumGlyphs;
+    up.rgba.resize(std::size_t(up.width) * 4 * Glyph.height);
     for (int y = 0; y < Glyph.height; ++y)
-      std::memcpy(up_glyph_.Pixel(0, y), Glyph.Pixel(0, y), row_bytes);
-    glyph_scale_ = scale;
-    device_glyph_ = scale == 1 ? gfx::Bitmap() : ScaleBitmap(up_glyph_, w * scale, Glyph.height * scale);
+      std::memcpy(up.Pixel(0, y), Glyph.Pixel(0, y), std::size_t(up.width) * 4);
   }
-  return scale == 1 ? up_glyph_ : device_glyph_;
+  glyph_image_ = canvas.MakeImage(scale == 1 ? std::move(up)
+                                             : ScaleBitmap(up, up.width * scale, up.height * scale));
+  glyph_from_ = from;
+  glyph_num_ = NumGlyphs;
+  glyph_scale_ = scale;
+  return glyph_image_.get();
 }
 
 void TSpeedButton::Paint(ws::Canvas& canvas) {
@@ -93,8 +92,8 @@ void TSpeedButton::Paint(ws::Canvas& canvas) {
 
   const gfx::Font& font = ParentFont && Parent() ? Parent()->InheritedFont() : Font;
   const int scale = canvas.Scale();
-  const gfx::Bitmap& glyph = DeviceGlyph(scale);
-  int gw = glyph.width / scale, gh = glyph.height / scale;
+  const ws::Image* glyph = DeviceGlyph(canvas);
+  int gw = glyph ? glyph->width / scale : 0, gh = glyph ? glyph->height / scale : 0;
   int tw = Caption.empty() ? 0 : canvas.TextWidth(Caption, font);
   int th = Caption.empty() ? 0 : canvas.TextHeight(font);
   int gap = gw && tw ? Spacing : 0;
@@ -122,7 +121,7 @@ void TSpeedButton::Paint(ws::Canvas& canvas) {
     gx = Left + (Width - gw) / 2, gy = Top + glyph_at;
     tx = Left + (Width - tw) / 2, ty = Top + text_at;
   }
-  if (gw) canvas.DrawBitmap(gx + shift, gy + shift, glyph);
+  if (gw) canvas.DrawImage(gx + shift, gy + shift, *glyph);
   if (tw) canvas.DrawText(tx + shift, ty + shift, Caption, font);
 }
 

@@ -1,6 +1,8 @@
 // The speed button: a raised face with a glyph and a caption, never focused.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "toolkit/components/named_enum.h"
@@ -27,6 +29,8 @@ class TSpeedButton : public TGraphicControl {
 
   ws::ButtonLook Look() const;
   void Paint(ws::Canvas& canvas) override;
+  // Opaque unless Transparent.
+  gfx::Rect OpaqueRect() const override { return Transparent ? gfx::Rect{} : BoundsRect(); }
   // A push button named by its caption (or its AccessibleName), in its look; its default
   // action is a click.
   ws::AccessibleItem Accessible() const override;
@@ -40,8 +44,9 @@ class TSpeedButton : public TGraphicControl {
 
  private:
   void ChangedLook(ws::ButtonLook before);
-  const gfx::Bitmap& DeviceGlyph(int scale);
-  gfx::Bitmap up_glyph_;      // the first of NumGlyphs images, when Glyph holds several
-  gfx::Bitmap device_glyph_;  // up_glyph_ at glyph_scale_, when that is not 1
-  int glyph_scale_ = 1;
+  const ws::Image* DeviceGlyph(ws::Canvas& canvas);
+  // The first of NumGlyphs images as the device shows it, and what it was made from.
+  std::unique_ptr<ws::Image> glyph_image_;
+  std::uint64_t glyph_from_ = 0;
+  int glyph_num_ = 0, glyph_scale_ = 0;
 };

@@ -64,17 +64,56 @@ void TForm::InvalidateRect(const gfx::Rect& r) {
   if (window_) ws::Invalidate(window_, r);
 }
 
+namespace {
+
+using Pieces = std::vector<gfx::Rect>;
+
+// The parts of each piece outside hole: above it, below it, left and right of it.
+Pieces Subtract(const Pieces& pieces, const gfx::Rect& hole) {
+  if (hole.Empty()) return pieces;
+  Pieces out;
+  for (const gfx::Rect& r : pieces) {
+    gfx::Rect cut = r.Intersect(hole);
+    if (cut.Empty()) {
+      out.push_back(r);
+      continue;
+    }
+    for (const gfx::Rect& part : {gfx::Rect{r.left, r.top, r.right, cut.top},
+                                  gfx::Rect{r.left, cut.bottom, r.right, r.bottom},
+                                  gfx::Rect{r.left, cut.top, cut.left, cut.bottom},
+                                  gfx::Rect{cut.right, cut.top, r.right, cut.bottom}})
+      if (!part.Empty()) out.push_back(part);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each pixel is painted once: the form's colour and each control only where no opaque control
+// above covers them, so that a widget set drawing straight onto the screen shows no state in
+// between.
 void TForm::Paint(ws::Canvas& canvas, const gfx::Rect& dirty) {
   gfx::Rect client{0, 0, ClientWidth, ClientHeight};
   gfx::Rect area = dirty.Intersect(client);
-  canvas.SetClip(area);
-  canvas.FillRect(area, Color);
-  for (TControl* c : controls_) {
+  // Uncovered(i, r): what of r no visible control from index i on covers.
+  auto uncovered = [&](std::size_t from, const gfx::Rect& r) {
+    Pieces pieces;
+    if (!r.Empty()) pieces.push_back(r);
+    for (std::size_t j = from; j < controls_.size() && !pieces.empty(); ++j)
+      if (controls_[j]->Visible) pieces = Subtract(pieces, controls_[j]->OpaqueRect());
+    return pieces;
+  };
+  for (const gfx::Rect& piece : uncovered(0, area)) {
+    canvas.SetClip(piece);
+    canvas.FillRect(piece, Color);
+  }
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    TControl* c = controls_[i];
     if (!c->Visible) continue;
-    gfx::Rect clip = area.Intersect(c->BoundsRect());
-    if (clip.Empty()) continue;
-    canvas.SetClip(clip);
-    c->Paint(canvas);
+    for (const gfx::Rect& piece : uncovered(i + 1, area.Intersect(c->BoundsRect()))) {
+      canvas.SetClip(piece);
+      c->Paint(canvas);
+    }
   }
   canvas.SetClip(area);
 }

@@ -341,3 +341,21 @@ gfx::Bitmap ScaleBitmapPart(const gfx::Bitmap& src, int w, int h, const gfx::Rec
     ScaleOpaque(src, xs, ys, out);
   return out;
 }
+
+std::uint64_t PixelDigest(const gfx::Bitmap& b) {
+  // FNV-1a over 64-bit words: a picture is hashed in tens of microseconds.
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t hash = 14695981039346656037ull;
+  auto mix = [&](std::uint64_t word) { hash = (hash ^ word) * kPrime; };
+  mix(std::uint64_t(std::uint32_t(b.width)) << 32 | std::uint32_t(b.height));
+  mix(b.has_alpha);
+  const std::uint8_t* p = b.rgba.data();
+  std::size_t n = b.rgba.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    mix(word);
+  }
+  for (; n > 0; ++p, --n) mix(*p);
+  return hash;
+}

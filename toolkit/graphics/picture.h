@@ -29,3 +29,6 @@ gfx::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool propor
 gfx::Bitmap ScaleBitmap(const gfx::Bitmap& src, int w, int h);
 // The `part` of ScaleBitmap(src, w, h), pixel for pixel, without making the rest.
 gfx::Bitmap ScaleBitmapPart(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part);
+
+// A digest of a bitmap's size and pixels: tells whether what was made from it is still that.
+std::uint64_t PixelDigest(const gfx::Bitmap& b);

@@ -9,7 +9,7 @@
 //   - SetAccessibleDescription                    what the window says, for the same
 //   - LoadAppIcon                                 the executable's icon group, if any
 //   - FileExists, ReadWholeFile                   the file system, as the platform names files
-//   - Canvas                                      drawing in client pixels
+//   - Canvas, Image                               drawing in client pixels
 // and calls back into the toolkit through WindowEvents.
 //
 // Everything here is plain data; no platform type crosses the boundary.
@@ -43,6 +43,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,18 @@ namespace colors = gfx::colors;
 
 enum class ButtonLook { kNormal, kHot, kPressed };
 
+// A bitmap made ready for a window's device once, and drawn at each paint after: converted to
+// the device's own form and kept where the platform keeps pictures for its windows. Made by a
+// canvas of a window, it may be drawn on any canvas of that window while the window lives.
+class Image {
+ public:
+  virtual ~Image() = default;
+  int width = 0, height = 0;  // device pixels
+};
+
 // Drawing in client pixels, clipped to the current clip rectangle, onto a surface of Scale()
 // device pixels a client pixel. Text, faces and fills come out at the device's resolution by
-// themselves; bitmaps are in device pixels, so that a control scales a picture once, from its
+// themselves; images are in device pixels, so that a control scales a picture once, from its
 // source to what the device shows.
 class Canvas {
  public:
@@ -72,9 +82,12 @@ class Canvas {
   virtual Rect Clip() const = 0;
   virtual void SetClip(const Rect& r) = 0;  // already intersected by the caller
   virtual void FillRect(const Rect& r, Color c) = 0;
-  // b's device pixels 1:1 from client (x, y), blended where b has alpha: b covers
-  // b.width / Scale() x b.height / Scale() client pixels.
-  virtual void DrawBitmap(int x, int y, const Bitmap& b) = 0;
+  // b (valid) as an image of this canvas's device, b's pixels its device pixels; b may be
+  // moved from. Raises Exception naming what could not be made.
+  virtual std::unique_ptr<Image> MakeImage(Bitmap&& b) = 0;
+  // The image's device pixels 1:1 from client (x, y), blended where it has alpha: it covers
+  // width / Scale() x height / Scale() client pixels.
+  virtual void DrawImage(int x, int y, const Image& image) = 0;
   virtual void DrawButtonFace(const Rect& r, ButtonLook look) = 0;
   virtual int TextWidth(const std::string& utf8, const Font& f) = 0;
   virtual int TextHeight(const Font& f) = 0;

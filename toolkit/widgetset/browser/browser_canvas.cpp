@@ -1,5 +1,8 @@
 // The browser canvas: drawing straight into the window's canvas element, in its device pixels,
 // with the page's fonts and the page's colours.
+#include <memory>
+
+#include "toolkit/base/error.h"
 #include "toolkit/widgetset/browser/browser_page.h"
 #include "toolkit/widgetset/browser/browser_state.h"
 #include "toolkit/widgetset/raster.h"
@@ -19,6 +22,22 @@ const PageColours& Colours() {
   return c;
 }
 
+// A picture the page keeps for drawing (an offscreen canvas of its own).
+struct PageImage final : Image {
+  explicit PageImage(const Bitmap& b)
+      : page_id(fennrake_page_new_image(b.rgba.data(), b.width, b.height)) {
+    if (!page_id)
+      throw Exception("ws::Canvas::MakeImage: the page could not make a " +
+                      std::to_string(b.width) + "x" + std::to_string(b.height) + " image");
+    width = b.width;
+    height = b.height;
+  }
+  ~PageImage() override { fennrake_page_free_image(page_id); }
+  PageImage(const PageImage&) = delete;
+  PageImage& operator=(const PageImage&) = delete;
+  const int page_id;
+};
+
 class BrowserCanvas final : public Canvas {
  public:
   BrowserCanvas(Window& w, const Rect& clip) : window_(w) { SetClip(clip); }
@@ -36,13 +55,17 @@ class BrowserCanvas final : public Canvas {
                          ResolvePixel(c, SystemColor::kBtnFace));
   }
 
-  void DrawBitmap(int x, int y, const Bitmap& b) override {
-    if (!b.Valid()) return;
+  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
+    return std::make_unique<PageImage>(b);
+  }
+
+  void DrawImage(int x, int y, const Image& image) override {
     const int s = Scale();
     Rect clip = ScaledRect(clip_, s);
-    if (Rect{x * s, y * s, x * s + b.width, y * s + b.height}.Intersect(clip).Empty()) return;
-    fennrake_canvas_pixels(window_.page_id, x * s, y * s, b.rgba.data(), b.width, b.height,
-                           b.has_alpha, clip.left, clip.top, clip.right, clip.bottom);
+    if (Rect{x * s, y * s, x * s + image.width, y * s + image.height}.Intersect(clip).Empty())
+      return;
+    fennrake_canvas_image(window_.page_id, static_cast<const PageImage&>(image).page_id, x * s,
+                          y * s, clip.left, clip.top, clip.right, clip.bottom);
   }
 
   void DrawButtonFace(const Rect& r, ButtonLook look) override {

@@ -33,10 +33,13 @@ void fennrake_page_request_paint(int window);
 // Drawing into the window's canvas.
 void fennrake_canvas_fill(int window, int left, int top, int right, int bottom,
                           std::uint32_t pixel);
-// A bitmap with its top-left at x, y, where it meets the clip; blended where it has alpha.
-void fennrake_canvas_pixels(int window, int x, int y, const std::uint8_t* rgba, int width,
-                            int height, int has_alpha, int clip_left, int clip_top,
-                            int clip_right, int clip_bottom);
+// An image the page keeps, from straight RGBA (opaque where the bitmap has no alpha), until
+// it is freed (0: none could be made); drawn with its top-left at x, y, where it meets the
+// clip, blended by its alpha.
+int fennrake_page_new_image(const std::uint8_t* rgba, int width, int height);
+void fennrake_page_free_image(int image);
+void fennrake_canvas_image(int window, int image, int x, int y, int clip_left, int clip_top,
+                           int clip_right, int clip_bottom);
 // look is ButtonLook.
 void fennrake_canvas_button_face(int window, int left, int top, int right, int bottom, int look,
                                  int clip_left, int clip_top, int clip_right, int clip_bottom);

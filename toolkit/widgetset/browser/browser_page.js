@@ -14,6 +14,8 @@ mergeInto(LibraryManager.library, {
     interfaceFont: null,
     measuring: null,  // a 2D context for measuring text
     afterFirstFrame: [],  // what waits until the first frame is out
+    images: {},  // by number: an offscreen canvas each
+    nextImage: 1,
     iconPlaceholderGone: false,
 
     // Every event of the page goes into the program through here; after the program's end
@@ -76,8 +78,7 @@ mergeInto(LibraryManager.library, {
       win.scale = FennrakePage.deviceScale();
       win.canvas.width = win.width * win.scale;
       win.canvas.height = win.height * win.scale;
-      // Read back where a bitmap with alpha is blended.
-      win.context = win.canvas.getContext('2d', {alpha: false, willReadFrequently: true});
+      win.context = win.canvas.getContext('2d', {alpha: false});
     },
 
     // The page's events: a new device scale (another screen, the page zoomed) redraws each
@@ -426,37 +427,35 @@ mergeInto(LibraryManager.library, {
     win.context.fillRect(left, top, right - left, bottom - top);
   },
 
-  fennrake_canvas_pixels__deps: ['$FennrakePage'],
-  fennrake_canvas_pixels: function(id, x, y, rgba, width, height, hasAlpha, clipLeft, clipTop,
-                                   clipRight, clipBottom) {
-    var page = FennrakePage, win = page.windows[id];
-    if (!win) return;
+  fennrake_page_new_image__deps: ['$FennrakePage'],
+  fennrake_page_new_image: function(rgba, width, height) {
+    var page = FennrakePage;
+    try {
+      var canvas = typeof OffscreenCanvas == 'function' ? new OffscreenCanvas(width, height) :
+          Object.assign(document.createElement('canvas'), {width: width, height: height});
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+      canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    } catch (e) {
+      return 0;  // no canvas of that size (or no memory for it)
+    }
+    page.images[page.nextImage] = canvas;
+    return page.nextImage++;
+  },
+
+  fennrake_page_free_image__deps: ['$FennrakePage'],
+  fennrake_page_free_image: function(id) {
+    delete FennrakePage.images[id];
+  },
+
+  fennrake_canvas_image__deps: ['$FennrakePage'],
+  fennrake_canvas_image: function(id, image, x, y, clipLeft, clipTop, clipRight, clipBottom) {
+    var page = FennrakePage, win = page.windows[id], source = page.images[image];
+    if (!win || !source) return;
     var left = Math.max(clipLeft, x), top = Math.max(clipTop, y);
-    var right = Math.min(clipRight, x + width), bottom = Math.min(clipBottom, y + height);
+    var right = Math.min(clipRight, x + source.width), bottom = Math.min(clipBottom, y + source.height);
     if (right <= left || bottom <= top) return;
-    var pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                               width, height);
-    if (!hasAlpha) {
-      win.context.putImageData(pixels, x, y, left - x, top - y, right - left, bottom - top);
-      return;
-    }
-    // Blended over what the canvas holds there, with straight alpha as raster.cpp blends.
-    var under = win.context.getImageData(left, top, right - left, bottom - top), out = under.data;
-    var source = pixels.data;
-    function over(s, d, alpha) {
-      var t = s * alpha + 128, u = d * (255 - alpha) + 128;
-      return Math.min(255, ((t + (t >> 8)) >> 8) + ((u + (u >> 8)) >> 8));
-    }
-    for (var row = top; row < bottom; row++) {
-      var from = ((row - y) * width + (left - x)) * 4, to = (row - top) * (right - left) * 4;
-      for (var column = left; column < right; column++, from += 4, to += 4) {
-        var alpha = source[from + 3];
-        if (alpha == 0) continue;
-        for (var channel = 0; channel < 3; channel++)
-          out[to + channel] = over(source[from + channel], out[to + channel], alpha);
-      }
-    }
-    win.context.putImageData(under, left, top);
+    win.context.drawImage(source, left - x, top - y, right - left, bottom - top, left, top,
+                          right - left, bottom - top);
   },
 
   fennrake_canvas_button_face__deps: ['$FennrakePage'],

@@ -74,6 +74,11 @@ void RoundedRectangle(cairo_t* cr, const Rect& r, int radius) {
   cairo_close_path(cr);
 }
 
+// For now an image keeps its bitmap, and is drawn into the back buffer.
+struct BitmapImage : Image {
+  Bitmap pixels;
+};
+
 cairo_t* BufferContext(Window& w, const Rect& clip) {
   cairo_t* cr = cairo_create(w.buffer);
   cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
@@ -106,8 +111,16 @@ class GtkCanvas final : public Canvas {
     MarkDirty(area);
   }
 
-  void DrawBitmap(int x, int y, const Bitmap& b) override {
-    if (!b.Valid()) return;
+  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
+    auto image = std::make_unique<BitmapImage>();
+    image->width = b.width;
+    image->height = b.height;
+    image->pixels = std::move(b);
+    return image;
+  }
+
+  void DrawImage(int x, int y, const Image& image) override {
+    const Bitmap& b = static_cast<const BitmapImage&>(image).pixels;
     const int s = Scale();
     Rect clip = ScaledRect(clip_, s);
     Rect area = Rect{x * s, y * s, x * s + b.width, y * s + b.height}.Intersect(clip);

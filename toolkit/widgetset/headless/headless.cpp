@@ -66,6 +66,10 @@ DrawOp Op(DrawOp::Kind kind, const Rect& rect, const Rect& clip) {
   return op;
 }
 
+struct HeadlessImage : Image {
+  Bitmap pixels;
+};
+
 // Records in client pixels, paints into a buffer of `scale` device pixels a client pixel.
 class RecordingCanvas : public Canvas {
  public:
@@ -83,7 +87,15 @@ class RecordingCanvas : public Canvas {
     Add(op);
     Fill(r, op.pixel);
   }
-  void DrawBitmap(int x, int y, const Bitmap& b) override {
+  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
+    auto image = std::make_unique<HeadlessImage>();
+    image->width = b.width;
+    image->height = b.height;
+    image->pixels = std::move(b);
+    return image;
+  }
+  void DrawImage(int x, int y, const Image& image) override {
+    const Bitmap& b = static_cast<const HeadlessImage&>(image).pixels;
     Add(Op(DrawOp::kBitmap, {x, y, x + b.width / scale_, y + b.height / scale_}, clip_));
     DrawPixels(buffer_, ScaledRect(clip_, scale_), x * scale_, y * scale_, b);
   }

@@ -90,6 +90,11 @@ void EnsureBuffer(Window& w, int width, int height) {
   FillPixels(buffer, all, all, PixelFromColor(ResolveColor(w.background, SystemColor::kBtnFace)));
 }
 
+// For now an image keeps its bitmap, and is drawn into the back buffer.
+struct BitmapImage : Image {
+  Bitmap pixels;
+};
+
 RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 class Win32Canvas final : public Canvas {
@@ -122,8 +127,16 @@ class Win32Canvas final : public Canvas {
     FillPixels(buffer_, clip_, r, PixelFromColor(ResolveColor(c, SystemColor::kBtnFace)));
   }
 
-  void DrawBitmap(int x, int y, const Bitmap& b) override {
-    if (!b.Valid()) return;
+  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
+    auto image = std::make_unique<BitmapImage>();
+    image->width = b.width;
+    image->height = b.height;
+    image->pixels = std::move(b);
+    return image;
+  }
+
+  void DrawImage(int x, int y, const Image& image) override {
+    const Bitmap& b = static_cast<const BitmapImage&>(image).pixels;
     GdiFlush();
     DrawPixels(buffer_, clip_, x, y, b);
   }
