@@ -518,6 +518,54 @@ for (const [label, marker, reason, answer] of [
   await context.close();
 }
 
+// ---- Failures of the page itself: an image it cannot make (no offscreen canvas). In the first
+// paint, inside the program's entry, it reaches the entry's error box (OK only), and the
+// program ends with 1; in a paint after the entry has returned (the window shown once the box
+// is answered), the program ends there, and the page says why.
+
+const kNoCanvas = () => {
+  globalThis.OffscreenCanvas = function() { throw new Error('no offscreen canvas here'); };
+};
+server.marker = {status: 404};
+{
+  const failing = await browser.createBrowserContext();
+  page = await failing.newPage();
+  errors = [];
+  page.on('console', m => { if (m.type() === 'error') errors.push({text: m.text(), url: m.location()?.url || ''}); });
+  page.on('pageerror', e => errors.push({text: 'uncaught: ' + e.message, url: ''}));
+  await page.evaluateOnNewDocument(kNoCanvas);
+  await page.setViewport({width: 800, height: 700, deviceScaleFactor: 1});
+  await page.goto(server.url, {waitUntil: 'load'});
+  await started(page);
+  let s = await state(page);
+  const reason = `ws::Canvas::MakeImage: the page could not make a ${geometry.picture_width}x${geometry.picture_height} image.`;
+  check('no image in the first paint: the error box with the reason and OK',
+        s.dialog && s.dialog.role === 'alertdialog' && s.dialog.text === reason &&
+        s.dialog.buttons.join(',') === 'OK' ? '' : JSON.stringify(s.dialog));
+  await page.keyboard.press('Enter');
+  await settled(page);
+  s = await state(page);
+  check('no image in the first paint: after OK the page says the program has ended, with 1, and shows no window',
+        s.ended && /has ended/.test(s.ended.text) && s.ended.code === '1' && !s.windows && !s.dialog ? '' : JSON.stringify(s));
+  checkErrors('no image in the first paint', '404');
+  await failing.close();
+}
+server.marker = {status: 403};
+({page, errors, context} = await open(browser, server.url));
+{
+  // The window's first paint comes when the box is answered, after the entry has returned.
+  await page.evaluate(kNoCanvas);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('fennrake-ended').hidden, {timeout: 5000}).catch(() => {});
+  const s = await state(page);
+  const reason = `ws::Canvas::MakeImage: the page could not make a ${geometry.picture_width}x${geometry.picture_height} image`;
+  check('no image in a paint after the entry: the page says the program has ended, and why, and shows no window',
+        s.ended && s.ended.text.includes(`has ended. ${reason}`) && s.ended.code === '1' && !s.windows ?
+        '' : JSON.stringify(s));
+  checkErrors('no image in a paint after the entry', '403');
+}
+await context.close();
+
 // ---- Twice as dense: the layout at twice the resolution, the picture scaled once, the caption
 // drawn at the device's resolution
 

@@ -86,19 +86,25 @@ mergeInto(LibraryManager.library, {
     // back-forward cache starts again, as the program ended when it went.
     watchPage: function() {
       var page = FennrakePage;
+      function rescale() {
+        for (var id in page.windows) {
+          var win = page.windows[id];
+          if (win.scale == page.deviceScale()) continue;
+          page.sizeCanvas(win);
+          page.call(function() { _fennrake_scale_changed(win.id, win.scale); });
+        }
+      }
+      // A media query of the ratio of the moment, asked anew at each change; and a resize, which
+      // is what some browsers tell of a zoom.
       function watchScale() {
         var query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
         query.addEventListener('change', function() {
-          for (var id in page.windows) {
-            var win = page.windows[id];
-            if (win.scale == page.deviceScale()) continue;
-            page.sizeCanvas(win);
-            page.call(function() { _fennrake_scale_changed(win.id, win.scale); });
-          }
+          rescale();
           watchScale();
         }, {once: true});
       }
       watchScale();
+      window.addEventListener('resize', rescale);
       window.addEventListener('pagehide', function() {
         page.call(function() { _fennrake_page_hidden(); });
       });
