@@ -7,7 +7,8 @@
 # resources, hardening and DLL loading, the unit tests under sanitizers and valgrind, the fuzz
 # targets for a short while, and soaks of both builds; and both programs' accessibility, through
 # AT-SPI and MSAA, and the Linux program as the Orca screen reader speaks it; and the browser
-# build: its unit tests as wasm under node, and the page in a real browser.
+# build: its unit tests as wasm under node, and the page in a real browser; and every failing
+# call of the program in turn, injected.
 #
 # The steps run in three lanes side by side, each lane one step after another: the Linux
 # program, the Windows programs, and the builds of their own (sanitizers, fuzzing, the browser).
@@ -60,6 +61,8 @@ linux_lane() {
   step "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
   step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
   step "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
+  step "fault injection on Linux (each failing call in turn)" \
+    env FAULTS_JOBS=4 tests/faults/linux/run.sh build/native
 }
 
 windows_lane() {
