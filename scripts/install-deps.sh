@@ -4,7 +4,10 @@
 #
 #   scripts/install-deps.sh [--test-command]    with --test-command also what only the test
 #                                               command uses: the desktops the Linux program is
-#                                               tried under, lintian and the Orca screen reader
+#                                               tried under, lintian, the Orca screen reader,
+#                                               and the browser build and the browser it is
+#                                               tested in
+#   scripts/install-deps.sh --browser           also the browser build (Emscripten)
 set -euo pipefail
 
 packages=(
@@ -18,15 +21,24 @@ packages=(
   libgtk-3-dev pkg-config openbox xdotool wmctrl xclip desktop-file-utils appstream dpkg-dev
   sway grim wtype wl-clipboard jq
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  locales libc-l10n
 )
 
-if [[ ${1:-} == --test-command ]]; then
-  packages+=(
-    lintian
-    xfwm4 mutter kwin-x11 kwin-style-breeze kwin-wayland weston libglib2.0-bin
-    orca
-  )
-fi
+# The browser build: Debian's Emscripten (its system libraries come built), and node's npm,
+# which the machine's Node.js may bring itself.
+browser=(emscripten)
+command -v npm >/dev/null || browser+=(npm)
+case ${1:-} in
+  --test-command)
+    packages+=(
+      lintian
+      xfwm4 mutter kwin-x11 kwin-style-breeze kwin-wayland weston libglib2.0-bin
+      orca
+      "${browser[@]}" chromium-headless-shell
+    )
+    ;;
+  --browser) packages+=("${browser[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

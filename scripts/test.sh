@@ -6,67 +6,107 @@
 # under wine64, i686 under wine32 emulated by qemu-i386), the checks of the executables'
 # resources, hardening and DLL loading, the unit tests under sanitizers and valgrind, the fuzz
 # targets for a short while, and soaks of both builds; and both programs' accessibility, through
-# AT-SPI and MSAA, and the Linux program as the Orca screen reader speaks it.
+# AT-SPI and MSAA, and the Linux program as the Orca screen reader speaks it; and the browser
+# build: its unit tests as wasm under node, and the page in a real browser; and every failing
+# call of the program in turn, injected.
+#
+# The steps run in three lanes side by side, each lane one step after another: the Linux
+# program, the Windows programs, and the builds of their own (sanitizers, fuzzing, the browser).
+# Each step starts its own displays, sessions and servers. A lane's output is shown when the
+# lane is done.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --test-command || exit 1
 
-failed=()
-times=()
-# step NAME COMMAND...: runs it, counts it failed unless it succeeds, keeps its time; returns
-# its status.
+source scripts/lib.sh
+temp_dir results test-command
+
+# Progress lines go to the console (3) as the lanes go; the rest to the lanes' logs.
+exec 3>&1
+
+# step NAME COMMAND...: runs it and keeps its time; a step that does not succeed counts failed.
 step() {
   local name=$1 start=$SECONDS status
   shift
   echo "=== $name"
+  echo "--- started: $name" >&3
   "$@"
   status=$?
-  [[ $status -eq 0 ]] || failed+=("$name")
-  times+=("$((SECONDS - start)) s  $name")
+  [[ $status -eq 0 ]] || echo "$name" >>"$results/failed"
+  echo "$((SECONDS - start)) s  $name" >>"$results/times"
+  echo "--- $( ((status == 0)) && echo passed || echo FAILED) after $((SECONDS - start)) s: $name" >&3
   return $status
 }
 # The i686 steps need the emulation; without it they count as failed, unrun.
 i686_step() {
-  if [[ -n $i686_ready ]]; then
+  if [[ -f $results/i686-ready ]]; then
     step "$@"
   else
     echo "=== $1"
     echo "not run: the i686 emulation set-up failed"
-    failed+=("$1")
+    echo "$1" >>"$results/failed"
   fi
 }
 
-i686_ready=
-step "i686 emulation set-up (qemu-i386, wine32)" tests/i686/setup.sh && i686_ready=1
+step "i686 emulation set-up (qemu-i386, wine32)" tests/i686/setup.sh && touch "$results/i686-ready"
 scripts/build.sh native win32 win64 || exit 1
+step "unit tests" ctest --preset native
 
 i686_exe=build/win32/fennrake.exe
-step "unit tests" ctest --preset native
-step "Linux desktop program" tests/linux/run.sh build/native
-step "Linux program on Wayland" tests/wayland/run.sh build/native
-step "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
-step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
-step "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
-step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
-step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
-step "end-to-end and accessibility (MSAA), x86_64 build under wine64" \
-  tests/e2e/run.sh build/win64
-i686_step "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
-  env FENNRAKE_EXE=$i686_exe \
-  E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
-step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
-step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
-step "sanitizers and valgrind" tests/robustness/run.sh
-step "fuzzing (25 s per target)" tests/fuzz/run.sh
-step "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
-i686_step "soak, i686 build under wine32 (20 cycles)" \
-  env FENNRAKE_EXE=$i686_exe tests/soak/run.sh build/win64 20
+
+linux_lane() {
+  step "Linux desktop program" tests/linux/run.sh build/native
+  step "Linux program on Wayland" tests/wayland/run.sh build/native
+  step "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
+  step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
+  step "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
+  step "fault injection on Linux (each failing call in turn)" \
+    env FAULTS_JOBS=4 tests/faults/linux/run.sh build/native
+}
+
+windows_lane() {
+  step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
+  step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
+  step "end-to-end and accessibility (MSAA), x86_64 build under wine64" \
+    tests/e2e/run.sh build/win64
+  i686_step "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
+    env FENNRAKE_EXE=$i686_exe \
+    E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
+  step "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
+  i686_step "soak, i686 build under wine32 (20 cycles)" \
+    env FENNRAKE_EXE=$i686_exe tests/soak/run.sh build/win64 20
+}
+
+# The browser build (after native, whose formc it uses): the unit tests under node, and the
+# page in chromium-headless-shell.
+browser_step() {
+  scripts/build.sh browser && ctest --preset browser && tests/browser/run.sh build/browser
+}
+
+builds_lane() {
+  step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
+  step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
+  step "sanitizers and valgrind" tests/robustness/run.sh
+  step "fuzzing (25 s per target)" tests/fuzz/run.sh
+  step "browser: unit tests as wasm under node, the page in chromium-headless-shell" browser_step
+}
+
+lanes=(linux_lane windows_lane builds_lane)
+pids=()
+for lane in "${lanes[@]}"; do
+  "$lane" >"$results/$lane.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!lanes[@]}"; do
+  wait "${pids[i]}"
+  cat "$results/${lanes[i]}.log"
+done
 
 echo "=== times"
-printf '%s\n' "${times[@]}"
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "FAILED: ${failed[*]}"
+cat "$results/times"
+if [[ -s $results/failed ]]; then
+  echo "FAILED: $(paste -sd, "$results/failed" | sed 's/,/, /g')"
   exit 1
 fi
 echo "All tests passed."

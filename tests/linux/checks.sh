@@ -15,6 +15,14 @@
 #                                       colour (check_pixels reads it off the strips)
 #   box_text REASON                     the error box's text for a marker file that can't be read
 #   gtk_warnings LOG                    the lines of LOG where GTK, GDK or GLib warn
+#   windows_of_type TYPE                the visible windows titled like the program whose
+#                                       _NET_WM_WINDOW_TYPE is TYPE (NORMAL: the main window,
+#                                       DIALOG: a message box)
+#   framed_window TYPE                  the first of them once the window manager framed it
+#   wait_framed TYPE [SECONDS]          waits for that (default 8 s), prints its id
+#   window_icon_sizes ID                the sizes _NET_WM_ICON holds, in order ("16x16 24x24 ...")
+#   copied_box_text ID [BEFORE]         the text of the message box ID as its Ctrl+C copies
+#                                       it (BEFORE: what the clipboard held, so not that)
 #   x11_read ID                         the X window ID's place, size, frame, hints, state and
 #                                       allowed actions, in variables (client_x, ext_l, ...)
 #   offers_resize ALLOWED               _NET_WM_ALLOWED_ACTIONS holds maximise or resize
@@ -92,6 +100,43 @@ box_text() {
 }
 
 gtk_warnings() { grep -E '(Gtk|Gdk|GLib|GLib-GObject)-(WARNING|CRITICAL)' "$1"; }
+
+windows_of_type() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$1" && echo "$id"
+  done
+}
+
+framed_window() {
+  local id
+  id=$(windows_of_type "$1" | head -1)
+  [[ -n $id ]] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && echo "$id"
+}
+
+wait_framed() {
+  wait_for "${2:-8}" "a framed $1 window titled \"$title\"" framed_window "$1" &&
+    framed_window "$1"
+}
+
+# _NET_WM_ICON: width, height and the pixels of each icon in turn.
+window_icon_sizes() {
+  xprop -len 4000000 -id "$1" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
+    tr ',' '\n' | awk '{ n[NR] = $1 } END { for (i = 1; i < NR; i += 2 + n[i] * n[i + 1]) printf "%s%dx%d", (i > 1 ? " " : ""), n[i], n[i + 1] }'
+}
+
+copied_box_text() {
+  local text i
+  xdotool windowactivate --sync "$1" 2>/dev/null
+  xdotool key ctrl+c
+  # The box takes the clipboard once it has the key: until then the clipboard has no owner.
+  for i in $(seq 20); do
+    text=$(timeout 3 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text && $text != "${2:-}" ]] &&
+      break
+    sleep 0.1
+  done
+  printf '%s' "$text"
+}
 
 # Reads the window ID as the X server and the manager have it: client_x, client_y, client_w,
 # client_h, the frame's ext_l ext_r ext_t ext_b, frame_x, frame_y, frame_w, frame_h, hint_min,

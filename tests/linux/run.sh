@@ -35,28 +35,6 @@ run_program() {
   fi
 }
 
-# Visible windows titled exactly like the program, of the given _NET_WM_WINDOW_TYPE suffix
-# (NORMAL or DIALOG).
-windows_of_type() {
-  local id
-  for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$1" && echo "$id"
-  done
-}
-
-# The first window of the type that the window manager has framed.
-framed_window() {
-  local id
-  id=$(windows_of_type "$1" | head -1)
-  [[ -n $id ]] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && echo "$id"
-}
-
-# Prints the first window of the type once the window manager has framed it.
-wait_framed() {
-  wait_for "${2:-8}" "a framed $1 window titled \"$title\"" framed_window "$1" &&
-    framed_window "$1"
-}
-
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
 
 # capture ID OUT: the window's pixels once painting is done; a capture that never settles is a
@@ -77,6 +55,16 @@ status=$?
 [[ $status == 1 && $no_display == "fennrake: ws::Initialize: cannot open the display (DISPLAY is not set)" ]] &&
   pass "no display: the reason on standard error, exit 1" ||
   fail "no display: the reason on standard error, exit 1" "exit $status, stderr: $no_display"
+# The same for an error the application-wide handler is given before the application is
+# initialised (the probe): the box cannot be shown, so the error goes there, and why.
+no_display=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$build/tests/probe/probe" \
+  error-before-initialize 2>&1 >/dev/null)
+status=$?
+[[ $status == 1 && $no_display == "probe: an error before the application is initialised
+probe: no error box could be shown: ws::Initialize: cannot open the display (DISPLAY is not set)" ]] &&
+  pass "no display, an error before initialisation: it and why no box, exit 1" ||
+  fail "no display, an error before initialisation: it and why no box, exit 1" \
+    "exit $status, stderr: $no_display"
 
 mkdir -p "$work/main"
 xdotool mousemove 0 0
@@ -109,9 +97,7 @@ fixed="$client_width by $client_height"
   fail "fixed client size ${client_width}x$client_height" \
     "min '$hint_min', max '$hint_max', client ${client_w}x${client_h}"
 
-# _NET_WM_ICON: width, height and the pixels of each icon in turn.
-icon_sizes=$(xprop -len 4000000 -id "$main_id" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' |
-  tr ',' '\n' | awk '{ n[NR] = $1 } END { for (i = 1; i < NR; i += 2 + n[i] * n[i + 1]) printf "%s%dx%d", (i > 1 ? " " : ""), n[i], n[i + 1] }')
+icon_sizes=$(window_icon_sizes "$main_id")
 want_icons="16x16 24x24 32x32 48x48 64x64 128x128 256x256"  # smallest first
 [[ $icon_sizes == "$want_icons" ]] && pass "window icon at every size a desktop asks for" ||
   fail "window icon at every size a desktop asks for" "_NET_WM_ICON holds: ${icon_sizes:-nothing}"
@@ -245,10 +231,7 @@ bad_marker_case() {
     pass "$name marker ($answer): one box, no main window yet, peak RSS $((peak_kb / 1024)) MB" ||
     fail "$name marker ($answer): one box, no main window yet, peak RSS under 300 MB" \
       "$boxes boxes, $mains main windows, peak ${peak_kb:-?} kB"
-  xdotool windowactivate --sync "$box" 2>/dev/null
-  xdotool key ctrl+c
-  sleep 0.3
-  text=$(timeout 3 xclip -o -selection clipboard 2>/dev/null)
+  text=$(copied_box_text "$box")
   [[ $text == "$(box_text "$reason")" ]] && pass "$name marker ($answer): the box's text" ||
     fail "$name marker ($answer): the box's text" "$(printf %q "$text")"
   xdotool key "$key"
@@ -292,14 +275,6 @@ fi
 
 # ---- A failure under a box: the probe's window fails to paint behind the creation guard's box
 
-# box_says WINDOW: the text of the box WINDOW, through its Ctrl+C.
-box_says() {
-  xdotool windowactivate --sync "$1" 2>/dev/null
-  xdotool key ctrl+c
-  sleep 0.3
-  timeout 3 xclip -o -selection clipboard 2>/dev/null
-}
-
 # The box waits for its answer and is taken at its word: Cancel ends with 0; after OK the
 # paint's own failure comes in the fatal box (OK only), which waits too, and the exit is 1.
 probe_box_case() {
@@ -308,7 +283,7 @@ probe_box_case() {
   mkdir -p "$dir"
   start_program "$dir" "$dir/probe.log" "$build/tests/probe/probe" paint-fails-under-box
   box=$(wait_framed DIALOG 10)
-  text=$([[ -n $box ]] && box_says "$box")
+  text=$([[ -n $box ]] && copied_box_text "$box")
   sleep 1.5  # the failing paints run in the box's loop meanwhile
   [[ $text == "$guard_text" && $(windows_of_type DIALOG | wc -l) == 1 ]] &&
     pass "paint failing under a box ($answer): the box waits" ||
@@ -322,7 +297,7 @@ probe_box_case() {
   else
     sleep 0.5
     box=$(wait_framed DIALOG 10)
-    text=$([[ -n $box ]] && box_says "$box")
+    text=$([[ -n $box ]] && copied_box_text "$box" "$text")
     sleep 1.5
     [[ $text == "paint failed: under a message box." && -n $(windows_of_type DIALOG) ]] &&
       pass "paint failing under a box, OK: the paint's failure follows and waits" ||

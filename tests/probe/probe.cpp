@@ -245,9 +245,18 @@ void DescribeFontsAndColours() {
   }
 }
 
+// An error for the application-wide handler before the application is initialised (the mode
+// runs without): with no display its box cannot be shown, and the error goes to standard
+// error with the reason.
+int ErrorBeforeInitialize(Probe&) {
+  Application().HandleException(Exception("an error before the application is initialised"));
+  return 0;
+}
+
 struct Mode {
   const char* name;
   int (*run)(Probe& probe);
+  bool initialize = true;  // the application, before the mode runs
 };
 
 const Mode kModes[] = {
@@ -258,6 +267,7 @@ const Mode kModes[] = {
     {"paint-fails-under-box", PaintFailsUnderBox},
     {"load-marker", LoadMarker},
     {"fonts-and-colours", FontsAndColours},
+    {"error-before-initialize", ErrorBeforeInitialize, false},
 };
 
 }  // namespace
@@ -280,7 +290,7 @@ int main(int argc, char** argv) {
   Probe probe;
   try {
     Application().SetTitle(kTitle);
-    Application().Initialize();
+    if (mode->initialize) Application().Initialize();
     return mode->run(probe);
   } catch (const std::exception& e) {
     return Application().ReportFatalError(e, "probe");

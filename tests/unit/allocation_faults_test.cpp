@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "runtime.h"
 #include "temp_dir.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/headless/headless.h"
@@ -237,6 +238,7 @@ struct Sweep {
 class AllocationFaults : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(AllocationFaults, EachAllocationOfTheStartUpFailingEndsSoundly) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const Sweep& sweep = GetParam();
   TempDir dir;
   sweep.marker(dir);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "form_compiler.h"
+#include "runtime.h"
 #include "stream_builder.h"
 #include "test_files.h"
 #include "test_form.h"
@@ -235,7 +236,7 @@ TEST(ClassRegistryDeathTest, ARegisteredClassReplacesAToolkitOneInEitherOrder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   static const TClassInfo kOtherImage{"TImage", &TGraphicControl::kClassInfo, nullptr};
   auto found_other = [] { std::_Exit(FindClass("TImage") == &kOtherImage ? 0 : 1); };
-  EXPECT_EXIT(
+  EXPECT_EXIT_OR_SKIP(
       {
         RegisterClass(kOtherImage);
         RegisterStandardClasses();
@@ -243,7 +244,7 @@ TEST(ClassRegistryDeathTest, ARegisteredClassReplacesAToolkitOneInEitherOrder) {
       },
       ::testing::ExitedWithCode(0), "")
       << "registered before";
-  EXPECT_EXIT(
+  EXPECT_EXIT_OR_SKIP(
       {
         RegisterStandardClasses();
         RegisterClass(kOtherImage);

@@ -7,12 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fstream>
 #include <random>
+#include <vector>
 
+#include "runtime.h"
 #include "temp_dir.h"
 #include "toolkit/files/files.h"
 #include "toolkit/files/ini_file.h"
@@ -163,23 +166,40 @@ TEST_F(FileTest, AFileThatCannotBeReadRaisesNamingFileAndReason) {
     TIniFile ini(dir.Path("broken.ini"), false);
     FAIL() << "read";
   } catch (const EFileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot read the file \"" + dir.Path("broken.ini") + "\": Input/output error");
+    EXPECT_EQ(std::string(e.what()), "Cannot read the file \"" + dir.Path("broken.ini") +
+                                         "\": " + std::strerror(EIO));
   }
 }
 
+// Each kind of file that is not a regular one, as far as the runtime can make it: wasm under
+// node makes a regular file for a FIFO and has no Unix sockets, so the test skips there, once
+// it has read the kinds it could make.
 TEST_F(FileTest, OnlyARegularFileIsReadAnythingElseRaisesAtOnce) {
+  std::vector<const char*> names;
+  std::string not_made;  // the kinds the runtime cannot make, and why
+  struct stat st {};
   ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0644), 0);  // opening it would wait for a writer
+  if (stat(dir.Path("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+    names.push_back("fifo");
+  else
+    not_made += " FIFOs (mkfifo made none);";
   ASSERT_EQ(symlink("/dev/zero", dir.Path("zeros").c_str()), 0);  // reading it would never end
   ASSERT_EQ(symlink("/dev/null", dir.Path("null").c_str()), 0);
+  names.push_back("zeros");
+  names.push_back("null");
   int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::string socket_path = dir.Path("socket");
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  for (const char* name : {"fifo", "zeros", "null", "socket"}) {
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    names.push_back("socket");
+  else if (errno == EAFNOSUPPORT)
+    not_made += std::string(" Unix sockets (bind: ") + std::strerror(errno) + ");";
+  else
+    FAIL() << "bind: " << std::strerror(errno);
+  for (const char* name : names) {
     EXPECT_TRUE(FileExists(dir.Path(name))) << name << ": the existence test takes any non-folder";
     try {
       TIniFile ini(dir.Path(name), false);
@@ -190,9 +210,10 @@ TEST_F(FileTest, OnlyARegularFileIsReadAnythingElseRaisesAtOnce) {
     }
   }
   close(listener);
-  struct stat st {};
   ASSERT_EQ(stat(dir.Path("fifo").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+  EXPECT_EQ(S_ISFIFO(st.st_mode), names[0] == std::string("fifo")) << "left as it was";
+  if (!not_made.empty())
+    GTEST_SKIP() << "the other kinds were refused; this runtime makes no" << not_made;
 }
 
 // In a child process: reads the file with no more than 1 GiB of address space, says what
@@ -220,7 +241,7 @@ TEST_F(FileTest, AFileTooLargeToHoldRaisesPlainly) {
     std::ofstream create(name);
   }
   ASSERT_EQ(truncate(name.c_str(), off_t(4) << 30), 0);
-  EXPECT_EXIT(ReadUnderOneGibibyte(name), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT_OR_SKIP(ReadUnderOneGibibyte(name), ::testing::ExitedWithCode(0),
               "^Cannot read the file \".*huge.ini\": not enough memory$");
 #endif
 }

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
+#include "runtime.h"
 #include "temp_dir.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/headless/headless.h"
@@ -99,15 +102,15 @@ TEST_F(MarkerFileTest, AnUnreadableFileShowsOneBoxAndCreationGoesOn) {
   EXPECT_EQ(box.title, "Fennrake III");
   EXPECT_EQ(box.icon, ws::MsgIcon::kError);
   EXPECT_EQ(box.buttons, ws::MsgButtons::kOkCancel);
-  EXPECT_EQ(box.text,
-            "Cannot read the file \"aprilfools.txt\": Input/output error.\r\n\r\n"
-            "Press OK to ignore and risk data corruption.\r\n"
-            "Press Cancel to kill the program.");
+  EXPECT_EQ(box.text, "Cannot read the file \"aprilfools.txt\": " + std::string(std::strerror(EIO)) +
+                          ".\r\n\r\n"
+                          "Press OK to ignore and risk data corruption.\r\n"
+                          "Press Cancel to kill the program.");
 }
 
 TEST_F(MarkerFileTest, CancelEndsTheProcessWithZero) {
   ASSERT_EQ(symlink("/proc/self/mem", dir.Path("aprilfools.txt").c_str()), 0);
-  EXPECT_EXIT(
+  EXPECT_EXIT_OR_SKIP(
       {
         hl::ScriptMessageBox(ws::MsgResult::kCancel);
         CreateForm();

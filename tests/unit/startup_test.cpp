@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "form_compiler.h"
+#include "runtime.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "toolkit/components/resources.h"
@@ -221,10 +222,10 @@ TEST(Startup, AFailureOutsideTheCreationGuardIsShownAndEndsWithOne) {
   const std::vector<std::uint8_t> bad_signature = {'T', 'P', 'F', '1', 0};
   const std::vector<std::uint8_t> no_size =
       compile("object Form1: TForm1\n  Caption = 'Fennrake III'\nend\n");
-  EXPECT_EXIT(RunWithDescription(bad_signature), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT_OR_SKIP(RunWithDescription(bad_signature), ::testing::ExitedWithCode(1),
               "^box \"Fennrake III\" error OK: TForm1 stream: bad signature \\(expected "
               "\"TPF0\"\\)\\.\n$");
-  EXPECT_EXIT(RunWithDescription(no_size), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT_OR_SKIP(RunWithDescription(no_size), ::testing::ExitedWithCode(1),
               "^box \"Fennrake III\" error OK: ws::CreateWindow \"Fennrake III\": client size "
               "0x0 is not positive\\.\n$");
 }
@@ -250,7 +251,7 @@ TEST(Startup, ABoxThatCannotBeShownEndsWithOneAndTheReasonOnStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
+    EXPECT_EXIT_OR_SKIP(
         {
           if (chdir(c.dir.Path().c_str()) != 0) std::_Exit(3);
           RunWithDescription(c.stream, /*boxes_fail=*/true);

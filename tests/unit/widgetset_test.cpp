@@ -1,6 +1,6 @@
 // The portable pieces every widget set is built on: the pointer filter, the exception relay,
-// the changed-area tracker, the accessible items' changes and hit test, the bitmap check and the
-// start of window creation.
+// the changed-area tracker, the accessible items' changes and hit test, the bitmap check, the
+// start of window creation and the box with a continuation where the system waits.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,6 +11,7 @@
 #include "toolkit/base/error.h"
 #include "toolkit/widgetset/accessible_items.h"
 #include "toolkit/widgetset/exception_relay.h"
+#include "toolkit/widgetset/headless/headless.h"
 #include "toolkit/widgetset/window_core.h"
 
 namespace {
@@ -107,6 +108,23 @@ TEST(ExceptionRelay, KeepsTheFirstFailureUntilItIsRaisedOnce) {
   }
   EXPECT_FALSE(relay.Pending());
   relay.RethrowPending();
+}
+
+TEST(WaitingBox, HandsOnTheAnswerBeforeItReturnsAndRaisesAsTheBoxDoes) {
+  namespace hl = ws::headless;
+  hl::Reset();
+  hl::ScriptMessageBox(ws::MsgResult::kCancel);
+  hl::ScriptMessageBoxFailure("no box today");
+  std::vector<ws::MsgResult> answers;
+  auto note = [&](ws::MsgResult answer) { answers.push_back(answer); };
+  ws::ShowMessageBox("text", "title", ws::MsgIcon::kError, ws::MsgButtons::kOkCancel, note);
+  EXPECT_EQ(answers, std::vector<ws::MsgResult>{ws::MsgResult::kCancel});
+  EXPECT_THROW(
+      ws::ShowMessageBox("text", "title", ws::MsgIcon::kError, ws::MsgButtons::kOkCancel, note),
+      ws::MessageBoxNotShown);
+  EXPECT_EQ(answers.size(), 1u) << "a box not shown has no answer";
+  ws::ShowMessageBox("text", "title", ws::MsgIcon::kNone, ws::MsgButtons::kOk, {});
+  EXPECT_EQ(hl::MessageBoxes().size(), 2u);
 }
 
 TEST(ChangedArea, GathersChangesAndHandsOutWhatLiesInBounds) {

@@ -65,14 +65,14 @@ std::string ExceptionBoxText(const std::string& message) {
 void TApplication::HandleException(const std::exception& e) {
   // Before initialisation there is no application window yet: a plain box.
   ws::MsgIcon icon = initialized_ ? ws::MsgIcon::kError : ws::MsgIcon::kNone;
-  ws::MsgResult answer;
   try {
-    answer =
-        ws::ShowMessageBox(ExceptionBoxText(MessageOf(e)), title_, icon, ws::MsgButtons::kOkCancel);
+    ws::ShowMessageBox(ExceptionBoxText(MessageOf(e)), title_, icon, ws::MsgButtons::kOkCancel,
+                       [](ws::MsgResult answer) {
+                         if (answer == ws::MsgResult::kCancel) std::_Exit(0);
+                       });
   } catch (const ws::MessageBoxNotShown& why) {
     throw EErrorNotShown(MessageOf(e), why.what());
   }
-  if (answer == ws::MsgResult::kCancel) std::_Exit(0);
 }
 
 namespace {
@@ -97,7 +97,7 @@ int TApplication::ReportFatalError(const std::exception& e, const char* program)
     return kFailed;
   }
   try {
-    ws::ShowMessageBox(Sentence(MessageOf(e)), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk);
+    ws::ShowMessageBox(Sentence(MessageOf(e)), title_, ws::MsgIcon::kError, ws::MsgButtons::kOk, {});
   } catch (const std::exception& why) {
     SayUnshown(program, MessageOf(e), MessageOf(why));
   } catch (...) {

@@ -42,8 +42,10 @@ class TApplication : public TComponent {
   void Run();        // until Terminate
   void Terminate();  // ends Run
 
-  // The box for an exception nobody handled: OK returns, Cancel ends the process with 0. Where
-  // no box can be shown, raises EErrorNotShown: the program cannot go on with the user untold.
+  // The box for an exception nobody handled: OK goes on, Cancel ends the process with 0; where
+  // the system cannot wait for the answer (Waiting, in widgetset.h), this returns with the box
+  // up and the answer does that when it comes. Where no box can be shown, raises EErrorNotShown:
+  // the program cannot go on with the user untold.
   void HandleException(const std::exception& e);
   // The end of a program that failed (outside the creation guard), for its entry to return:
   // the error box with the message, the error icon and OK; where no box can be shown, the

@@ -3,7 +3,8 @@
 // A widget set implements:
 //   - Initialize, RunLoop, QuitLoop               the process's message loop
 //   - CreateWindow, ShowWindow, Invalidate, DestroyWindow, SetAppTitle
-//   - ShowMessageBox                              a modal box, returns the button
+//   - ShowMessageBox                              a modal box: its answer returned, or handed
+//                                                 to a continuation
 //   - SetAccessibleItems                          the client's controls, for assistive technology
 //   - SetAccessibleDescription                    what the window says, for the same
 //   - LoadAppIcon                                 the executable's icon group, if any
@@ -22,9 +23,26 @@
 // returns it, and the exception stays kept for the next of those calls, so the error a box
 // shows is answered first. (Headless: tests call the toolkit themselves, and what it throws
 // reaches them.)
+//
+// Waiting. Windows, GTK and headless wait where the toolkit waits: RunLoop returns when the loop
+// has ended, a box when it has been answered (its continuation has run by then). A browser page
+// cannot wait, and there:
+//   - RunLoop returns at once: the page's own event loop is the loop, and it goes on after the
+//     program's entry has returned, until QuitLoop or the page going away. An entry that
+//     returns with no loop going on ends the program (once no box is waiting).
+//   - A box is up when ShowMessageBox returns, and its continuation runs when the user answers.
+//     Boxes wait one at a time: one asked for meanwhile is shown after it. A window shown while
+//     a box waits is shown once no box waits, so nothing of it is drawn or offered to readers
+//     behind the box. ShowMessageBox without a continuation raises MessageBoxNotShown.
+//   - Every callback runs after the entry has returned, where the toolkit has no frame left to
+//     raise an exception in: an exception a callback raises ends the program, and the page says
+//     so with the exception's message.
+//   - Close cannot be refused: the page going away is the window's close, and the window goes
+//     whatever CloseRequested does. Minimise means nothing: the page has no such command.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +174,12 @@ void QuitLoop();
 // does not end it (see "Callbacks and failures" above).
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons);
+// The same box, its answer handed to `answered` (which may be empty): where the system waits,
+// before this returns, and in the browser when the user answers (see Waiting above). Raises
+// as the box above does.
+using MsgAnswered = std::function<void(MsgResult)>;
+void ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                    MsgButtons buttons, MsgAnswered answered);
 // No box could be shown (no display, the system refused one): the user saw nothing and chose
 // nothing.
 class MessageBoxNotShown : public Exception {
@@ -166,7 +190,10 @@ class MessageBoxNotShown : public Exception {
 // The attribute query of the platform: true for an existing non-directory. POSIX: stat, so a
 // FIFO, socket or device counts. Windows: GetFileAttributesW; under Wine it fails
 // (ERROR_INVALID_PARAMETER) for a Unix FIFO, socket or device (a link to /dev/zero, say), so
-// those count as absent there.
+// those count as absent there. Browser: a page has no file system; a name is a URL beside the
+// page, and only the names the page lists are fetched, before the program starts (none from a
+// file: page, where nothing can be fetched). A 404 or 410, a name not fetched, and a file: page
+// have no such file; any other answer, a 2xx or one that fails the read, counts as there.
 bool FileExists(const std::string& utf8_name);
 
 enum class FileRead { kRead, kMissing, kFailed };
@@ -181,6 +208,9 @@ enum class FileRead { kRead, kMissing, kFailed };
 //     again. Under Wine that first open does not block on a Unix FIFO (a pipe there) and a link
 //     to /dev/zero is a character device; a Unix socket does not open at all, so it is
 //     kFailed in the system's words (for ERROR_NO_SUCH_DEVICE).
+//   Browser: what the fetch before the program got (see FileExists): a 2xx answer's body is the
+//     file; any other answer than 404 or 410 is kFailed with "HTTP " and its status and text
+//     ("HTTP 403 Forbidden"), a failed request with "network error".
 FileRead ReadWholeFile(const std::string& utf8_name, std::string* content, std::string* reason);
 constexpr char kNotARegularFile[] = "not a regular file";
 constexpr char kNotEnoughMemory[] = "not enough memory";

@@ -4,6 +4,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <memory>
+
 #include "toolkit/base/error.h"
 #include "toolkit/widgetset/raster.h"
 
@@ -15,6 +17,11 @@ std::uint32_t PixelFromRgba(const GdkRGBA& c) {
   auto channel = [](double v) { return std::uint8_t(v <= 0 ? 0 : v >= 1 ? 255 : v * 255 + 0.5); };
   return PackRgb(channel(c.red), channel(c.green), channel(c.blue));
 }
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using StyleContext = std::unique_ptr<GtkStyleContext, ObjectUnref>;
 
 GtkStyleContext* NewContext(GtkWidgetPath* path) {
   GtkStyleContext* context = gtk_style_context_new();
@@ -43,7 +50,14 @@ GtkWidgetPath* PathInWindow(GType type, const char* name, const char* style_clas
 // What the theme paints as the node's background, read back from a small rendering over white.
 std::uint32_t BackgroundPixel(GtkStyleContext* node) {
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+  // On a surface cairo could not make, the context is in error too: one status tells both.
   cairo_t* cr = cairo_create(probe);
+  if (cairo_status_t status = cairo_status(cr)) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+    throw Exception(std::string("ws::Theme: cannot draw the theme's background to read it (") +
+                    cairo_status_to_string(status) + ")");
+  }
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   gtk_render_background(node, cr, 0, 0, 8, 8);
@@ -79,8 +93,14 @@ struct BitmapImage : Image {
   Bitmap pixels;
 };
 
+// A context on the back buffer, clipped; throws when cairo could not make one.
 cairo_t* BufferContext(Window& w, const Rect& clip) {
   cairo_t* cr = cairo_create(w.buffer);
+  if (cairo_status_t status = cairo_status(cr)) {
+    cairo_destroy(cr);
+    throw Exception(std::string("ws::Canvas: cannot draw into the window's back buffer (") +
+                    cairo_status_to_string(status) + ")");
+  }
   cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
   cairo_clip(cr);
   return cr;
@@ -137,9 +157,9 @@ class GtkCanvas final : public Canvas {
                               ? GtkStateFlags(GTK_STATE_FLAG_ACTIVE | GTK_STATE_FLAG_PRELIGHT)
                           : look == ButtonLook::kHot ? GTK_STATE_FLAG_PRELIGHT
                                                      : GTK_STATE_FLAG_NORMAL;
+    cairo_t* cr = BufferContext(window_, clip_);
     gtk_style_context_save(button);
     gtk_style_context_set_state(button, state);
-    cairo_t* cr = BufferContext(window_, clip_);
     // The face stays within its rounded border: the theme's outer shadow would fall on what
     // lies around the button, and the rectangle holds nothing of that.
     int radius = 0;
@@ -218,6 +238,8 @@ class GtkCanvas final : public Canvas {
   }
 
   PangoRectangle Measure(const std::string& utf8, const Font& f) {
+    // Measuring draws nothing: a context cairo could not make (one in error) measures as the
+    // buffer's own would, the font options of both being cairo's defaults.
     cairo_t* cr = cairo_create(window_.buffer);
     PangoLayout* layout = Layout(cr, utf8, f);
     PangoRectangle logical{};
@@ -246,11 +268,11 @@ void EnsureBuffer(Window& w) {
       window ? gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, width, height,
                                                        scale)
              : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(buffer) != CAIRO_STATUS_SUCCESS) {
-    std::string reason = cairo_status_to_string(cairo_surface_status(buffer));
+  if (cairo_status_t status = cairo_surface_status(buffer)) {
     cairo_surface_destroy(buffer);
     throw Exception("ws::Window back buffer: cannot create a " + std::to_string(width) + "x" +
-                    std::to_string(height) + " image surface (" + reason + ")");
+                    std::to_string(height) + " image surface (" + cairo_status_to_string(status) +
+                    ")");
   }
   // The raster functions index rows by width: one pixel is four bytes with no row padding.
   if (cairo_image_surface_get_stride(buffer) != width * 4) {
@@ -277,9 +299,8 @@ void EnsureBuffer(Window& w) {
 ThemeCache& Theme() {
   ThemeCache& t = State().theme;
   if (t.loaded) return t;
-  GtkStyleContext* window = NewContext(WindowPath());
-  t.window_pixel = BackgroundPixel(window);
-  g_object_unref(window);
+  StyleContext window(NewContext(WindowPath()));
+  t.window_pixel = BackgroundPixel(window.get());
   t.button = NewContext(PathInWindow(GTK_TYPE_BUTTON, "button", nullptr));
   t.button_text_pixel = TextPixel(t.button);
   t.loaded = true;
@@ -297,10 +318,9 @@ namespace {
 const ThemeCache& ViewColours() {
   ThemeCache& t = Theme();
   if (t.view_loaded) return t;
-  GtkStyleContext* view = NewContext(PathInWindow(GTK_TYPE_TEXT_VIEW, "textview", GTK_STYLE_CLASS_VIEW));
-  t.view_pixel = BackgroundPixel(view);
-  t.view_text_pixel = TextPixel(view);
-  g_object_unref(view);
+  StyleContext view(NewContext(PathInWindow(GTK_TYPE_TEXT_VIEW, "textview", GTK_STYLE_CLASS_VIEW)));
+  t.view_pixel = BackgroundPixel(view.get());
+  t.view_text_pixel = TextPixel(view.get());
   t.view_loaded = true;
   return t;
 }

@@ -482,7 +482,11 @@ void QuitLoop() {
 
 MsgResult ShowMessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                          MsgButtons buttons) {
-  Initialize();
+  try {
+    Initialize();
+  } catch (const Exception& e) {  // no display to show it on
+    throw MessageBoxNotShown(e.Message());
+  }
   GtkMessageType type = icon == MsgIcon::kError         ? GTK_MESSAGE_ERROR
                         : icon == MsgIcon::kWarning     ? GTK_MESSAGE_WARNING
                         : icon == MsgIcon::kInformation ? GTK_MESSAGE_INFO

@@ -1,8 +1,12 @@
 // Files through POSIX, for the widget sets of POSIX systems; names go to the system as they are.
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -30,8 +34,36 @@ FileRead Refused(const char* why, std::string* content, std::string* reason) {
   return FileRead::kFailed;
 }
 
+// The system's words for an error, in UTF-8 whatever the locale: strerror speaks the locale's
+// language in the locale's charset. Words that cannot be converted give way to the C locale's.
+std::string SystemWords(int error) {
+  std::string words = std::strerror(error);
+  const char* charset = nl_langinfo(CODESET);
+  bool ascii = std::all_of(words.begin(), words.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii || std::strcmp(charset, "UTF-8") == 0) return words;
+  iconv_t to_utf8 = iconv_open("UTF-8", charset);
+  if (to_utf8 != iconv_t(-1)) {
+    std::string converted(words.size() * 4, '\0');  // room for any charset's characters
+    char* in = words.data();
+    char* out = converted.data();
+    std::size_t in_left = words.size(), out_left = converted.size();
+    bool done = iconv(to_utf8, &in, &in_left, &out, &out_left) != std::size_t(-1) && in_left == 0;
+    iconv_close(to_utf8);
+    if (done) {
+      converted.resize(converted.size() - out_left);
+      return converted;
+    }
+  }
+  if (locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0))) {
+    words = strerror_l(error, c);
+    freelocale(c);
+    return words;
+  }
+  return "system error " + std::to_string(error);
+}
+
 FileRead Failed(int error, std::string* content, std::string* reason) {
-  return Refused(std::strerror(error), content, reason);
+  return Refused(SystemWords(error).c_str(), content, reason);
 }
 
 bool Missing(int error) { return error == ENOENT || error == ENOTDIR || error == EISDIR; }
