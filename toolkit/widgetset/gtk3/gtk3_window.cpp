@@ -132,7 +132,8 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the toolkit decides; the window stays until DestroyWindow
 }
 
-// Another monitor or output scale: the next draw makes the buffer at the new scale.
+// Another monitor or output scale: the next draw is at the new scale, and the controls make
+// their images again for it.
 void OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   if (w.area) gtk_widget_queue_draw(w.area);
@@ -141,7 +142,7 @@ void OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
 void OnStyleUpdated(GtkWidget*, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   ForgetTheme();
-  FreePaintResources(w);  // the buffer's untouched parts have the old background
+  FreePaintResources(w);  // the desktop's font may have changed with it
   if (w.area) gtk_widget_queue_draw(w.area);
 }
 
@@ -150,6 +151,8 @@ struct FrameOffer {
   bool system_menu, minimize;
 };
 
+// Where GTK draws the frame itself (client-side decorations: GTK_CSD=1, or a compositing
+// manager it decorates for), it has told the manager to draw none, and that stays.
 void OnRealize(GtkWidget* toplevel, gpointer data) {
   const auto& offer = *static_cast<FrameOffer*>(data);
   GdkWindow* window = gtk_widget_get_window(toplevel);
@@ -158,7 +161,8 @@ void OnRealize(GtkWidget* toplevel, gpointer data) {
   if (offer.system_menu) functions |= GDK_FUNC_CLOSE, decorations |= GDK_DECOR_MENU;
   if (offer.minimize) functions |= GDK_FUNC_MINIMIZE, decorations |= GDK_DECOR_MINIMIZE;
   gdk_window_set_functions(window, GdkWMFunction(functions));
-  gdk_window_set_decorations(window, GdkWMDecoration(decorations));
+  if (!gtk_style_context_has_class(gtk_widget_get_style_context(toplevel), GTK_STYLE_CLASS_CSD))
+    gdk_window_set_decorations(window, GdkWMDecoration(decorations));
 }
 
 void FreeOffer(gpointer data, GClosure*) { delete static_cast<FrameOffer*>(data); }
@@ -451,7 +455,6 @@ void ShowWindow(Window* w) {
 
 void Invalidate(Window* w, const Rect& r) {
   if (!w || !w->area || r.Empty()) return;
-  w->changed.Add(r);
   gtk_widget_queue_draw_area(w->area, r.left, r.top, r.Width(), r.Height());
 }
 
