@@ -332,6 +332,92 @@ else
   fail "fonts and colours" "probe fonts-and-colours --describe failed"
 fi
 
+# ---- Text as the desktop renders it
+
+# A settings manager of the test's own (xsettingsd) states the font rendering; the caption must
+# follow it as a GtkLabel of the same font does, at start and when it changes while the program
+# runs (font_options.py). A GtkLabel keeps the rendering it started with until its style
+# changes, so the control for a change is a label started after it.
+xsettings_conf=$work/xsettings.conf
+xsettings_pid=
+# xsettings SETTING: states it (grey, no-antialias, rgb), starting the manager if need be.
+xsettings() {
+  case $1 in
+    grey) printf 'Xft/Antialias 1\nXft/RGBA "none"\n' ;;
+    no-antialias) printf 'Xft/Antialias 0\nXft/RGBA "none"\n' ;;
+    rgb) printf 'Xft/Antialias 1\nXft/RGBA "rgb"\n' ;;
+  esac >"$xsettings_conf"
+  if [[ -z $xsettings_pid ]]; then
+    xsettingsd -c "$xsettings_conf" >"$work/xsettingsd.log" 2>&1 &
+    xsettings_pid=$!
+    at_exit _lib_stop_pid "$xsettings_pid"
+    wait_for 5 "the settings manager" grep -q "Took ownership" "$work/xsettingsd.log"
+  else
+    local loaded
+    loaded=$(grep -c Loaded "$work/xsettingsd.log")
+    kill -HUP "$xsettings_pid"
+    wait_for 5 "the settings reloaded" eval '(($(grep -c Loaded "$work/xsettingsd.log") > loaded))'
+  fi
+}
+# capture_changed ID BEFORE OUT: the window once it no longer shows BEFORE, settled.
+capture_changed() {
+  local i
+  for i in $(seq 30); do
+    import -window "$1" "png:$3" 2>/dev/null
+    [[ $(differing_pixels "$3" "$2") != 0 ]] && break
+    sleep 0.1
+  done
+  capture "$1" "$3"
+}
+# label_shot OUT: a GtkLabel of the caption's font started now, captured.
+label_shot() {
+  local label label_pid
+  /usr/bin/python3 "$repo/tests/desktops/hidpi.py" --label >"$work/fonts/label.log" 2>&1 &
+  label_pid=$!
+  at_exit _lib_stop_pid "$label_pid"
+  if label=$(wait_window "Fennrake label"); then
+    xdotool windowmove "$label" 0 $((screen_h - 80))  # clear of the main window
+    capture "$label" "$1"
+  fi
+  _lib_stop_pid "$label_pid"
+}
+# font_check SETTING WHEN SHOTS: the captures SHOTS-program.png and SHOTS-label.png.
+font_check() {
+  tally "font options, $1, $2" /usr/bin/python3 "$repo/tests/linux/font_options.py" "$1" "$2" \
+    "$work/fonts/$3-program.png" "$work/fonts/$3-label.png" \
+    "$button_left" "$button_top" "$button_width" "$button_height"
+}
+# font_run FIRST THEN...: the program started under FIRST, then each of THEN stated while it
+# runs.
+font_run() {
+  local first=$1 id before setting
+  shift
+  xsettings "$first"
+  run_program "$work/fonts"
+  if ! id=$(wait_framed NORMAL); then
+    fail "font options, $first, at start" "no window ($(head -c 300 "$work/fonts/program.log"))"
+    stop_program
+    return
+  fi
+  xdotool mousemove 0 0
+  capture "$id" "$work/fonts/$first-start-program.png"
+  label_shot "$work/fonts/$first-start-label.png"
+  font_check "$first" "at start" "$first-start"
+  before=$first-start
+  for setting in "$@"; do
+    xsettings "$setting"
+    capture_changed "$id" "$work/fonts/$before-program.png" "$work/fonts/$setting-changed-program.png"
+    label_shot "$work/fonts/$setting-changed-label.png"
+    font_check "$setting" "changed while running" "$setting-changed"
+    before=$setting-changed
+  done
+  stop_program
+}
+mkdir -p "$work/fonts"
+font_run no-antialias rgb grey
+font_run rgb no-antialias
+_lib_stop_pid "$xsettings_pid"
+
 # ---- Installed files
 
 destdir=$work/destdir

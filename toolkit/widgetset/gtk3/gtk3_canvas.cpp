@@ -121,6 +121,14 @@ void SetSourcePixel(cairo_t* cr, std::uint32_t pixel) {
 
 // gfx::Font's meanings: the desktop's interface font is gtk-font-name; Pango's absolute size
 // is the em, so a negative height is it, and a positive (cell) height is reached by scaling.
+// The window's text in the screen's font options (antialiasing, subpixel order, hinting: the
+// desktop's, through XSETTINGS under X11), as GTK's labels start with.
+PangoContext* TextContext(Window& w) {
+  if (!w.text_context)
+    w.text_context = gdk_pango_context_get_for_screen(gtk_widget_get_screen(w.area));
+  return w.text_context;
+}
+
 const PangoFontDescription* FontFor(Window& w, const Font& f) {
   auto key = std::make_pair(f.Face(), f.height);
   auto found = w.fonts.find(key);
@@ -140,8 +148,7 @@ const PangoFontDescription* FontFor(Window& w, const Font& f) {
     pango_font_description_set_absolute_size(desc, double(-f.height) * PANGO_SCALE);
   } else if (f.height > 0) {
     pango_font_description_set_absolute_size(desc, double(f.height) * PANGO_SCALE);
-    PangoFontMetrics* metrics =
-        pango_context_get_metrics(gtk_widget_get_pango_context(w.area), desc, nullptr);
+    PangoFontMetrics* metrics = pango_context_get_metrics(TextContext(w), desc, nullptr);
     int cell = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
     pango_font_metrics_unref(metrics);
     if (cell > 0)
@@ -151,9 +158,8 @@ const PangoFontDescription* FontFor(Window& w, const Font& f) {
   return w.fonts.emplace(key, desc).first->second;
 }
 
-// On the client widget's Pango context, which follows the screen's font options.
 PangoLayout* Layout(Window& w, const std::string& utf8, const Font& f) {
-  PangoLayout* layout = gtk_widget_create_pango_layout(w.area, nullptr);
+  PangoLayout* layout = pango_layout_new(TextContext(w));
   pango_layout_set_font_description(layout, FontFor(w, f));
   pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
   return layout;
@@ -169,8 +175,7 @@ PangoRectangle Measure(Window& w, const std::string& utf8, const Font& f) {
 
 // Draws straight into the cairo context GTK hands the draw handler: GTK composes each frame in
 // a buffer of its own and shows it whole, so nothing half drawn reaches the screen. Every
-// operation keeps to the clip; Pango's layouts come from the client widget's context, which
-// GTK keeps at the screen's font options, as its own labels'.
+// operation keeps to the clip.
 class GtkCanvas final : public Canvas {
  public:
   GtkCanvas(Window& w, cairo_t* cr, const Rect& clip)
@@ -372,9 +377,15 @@ void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {
   }
 }
 
+void ForgetTextContext(Window& w) {
+  if (w.text_context) g_object_unref(w.text_context);
+  w.text_context = nullptr;
+}
+
 void FreePaintResources(Window& w) {
   for (auto& entry : w.fonts) pango_font_description_free(entry.second);
   w.fonts.clear();
+  ForgetTextContext(w);
 }
 
 }  // namespace ws

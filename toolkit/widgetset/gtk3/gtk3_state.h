@@ -56,6 +56,7 @@ struct Window : WindowCore {
   GtkWidget* area = nullptr;  // the client: exactly client_width x client_height
 
   std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;  // owned
+  PangoContext* text_context = nullptr;  // owned; at the screen's font options when made
 
   // What assistive technology is told of the client's controls: the items, and an ATK object
   // for each (owned), which the area's accessible object has as its children.
@@ -73,6 +74,8 @@ std::uint32_t ResolvePixel(Color c, SystemColor fallback);
 // Paints the client's `dirty` part into cr, GTK's frame at the window's device scale. On a
 // failure the part shows the window's background, and the exception goes on.
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty);
+// The screen's font options changed: text is laid out again in the new ones.
+void ForgetTextContext(Window& w);
 void FreePaintResources(Window& w);
 
 // Accessibility side (gtk3_accessible.cpp).

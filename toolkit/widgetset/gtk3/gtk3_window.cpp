@@ -146,6 +146,14 @@ void OnStyleUpdated(GtkWidget*, gpointer data) {
   if (w.area) gtk_widget_queue_draw(w.area);
 }
 
+// The desktop's font rendering changed (XSETTINGS): GTK's widgets keep what they laid out
+// until their style changes, the window draws its text in the new settings at once.
+void OnFontOptionsChanged(GObject*, GParamSpec*, gpointer data) {
+  auto& w = *static_cast<Window*>(data);
+  ForgetTextContext(w);
+  if (w.area) gtk_widget_queue_draw(w.area);
+}
+
 // The window manager's functions and decorations: a fixed frame offers no resize or maximise.
 struct FrameOffer {
   bool system_menu, minimize;
@@ -322,6 +330,7 @@ void FreeWindow(Window& w) {
   if (w.toplevel) {
     g_signal_handlers_disconnect_by_data(w.toplevel, &w);
     if (w.area) g_signal_handlers_disconnect_by_data(w.area, &w);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(w.toplevel), &w);
     gtk_widget_destroy(w.toplevel);
   }
   w.toplevel = w.area = nullptr;
@@ -427,6 +436,8 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
                         GConnectFlags(0));
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(OnDelete), &w);
   g_signal_connect(toplevel, "style-updated", G_CALLBACK(OnStyleUpdated), &w);
+  g_signal_connect(gtk_widget_get_screen(w.toplevel), "notify::font-options",
+                   G_CALLBACK(OnFontOptionsChanged), &w);
 
   w.area = NewClientArea(w);
   gtk_widget_set_size_request(w.area, wspec.client_width, wspec.client_height);
