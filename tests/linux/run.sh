@@ -172,6 +172,40 @@ n=$(differing_pixels "$work/restored.png" "$work/initial.png")
 [[ $state_min == IsUnMapped && $n == 0 ]] && pass "minimise and restore: pixels as before" ||
   fail "minimise and restore: pixels as before" "minimised state $state_min, $n pixels differ"
 
+# Nothing between the whole states is ever on screen: captures taken at once after each step
+# (no waiting for the paint to settle), a few in a row, each show the state before the step or
+# the one after, pixel for pixel, never a part of one over the other.
+whole_states=(normal="$work/initial.png" hot="$work/hot.png" pressed="$work/pressed.png")
+# step_shows NAME BEFORE AFTER: the captures after the step NAME, into $mixed when not whole.
+step_shows() {
+  local name=$1 i state
+  for i in 1 2 3; do
+    import -window "$main_id" "png:$work/step.png" 2>/dev/null
+    state=$(state_of "$work/step.png" "${whole_states[@]}")
+    [[ $state == "$2" || $state == "$3" ]] && continue
+    cp "$work/step.png" "$work/mixed-$((++mixed_count)).png"
+    mixed+=" $name: capture $i shows ${state:-no whole state};"
+  done
+}
+mixed= mixed_count=0
+for round in 1 2 3; do
+  xdotool mousemove "$button_x" "$button_y"
+  step_shows "hover $round" normal hot
+  xdotool mousedown 1
+  step_shows "press $round" hot pressed
+  xdotool mouseup 1
+  step_shows "release $round" pressed hot
+  xdotool mousemove 5 5
+  step_shows "leave $round" hot normal
+  xdotool windowminimize "$main_id"
+  wait_for 5 "the window unmapped" eval '[[ $(map_state "$main_id") == IsUnMapped ]]'
+  xdotool windowactivate "$main_id" 2>/dev/null
+  wait_for 5 "the window mapped" eval '[[ $(map_state "$main_id") == IsViewable ]]'
+  step_shows "minimise and restore $round" normal normal
+done
+[[ -z $mixed ]] && pass "hover, press, release, leave, minimise and restore, 3 times: only whole states on screen" ||
+  fail "hover, press, release, leave, minimise and restore: only whole states on screen" "$mixed"
+
 # Closing through the window manager (_NET_CLOSE_WINDOW, which openbox turns into
 # WM_DELETE_WINDOW) ends the program with 0.
 wmctrl -i -c "$main_id"
