@@ -12,8 +12,8 @@
 //   stat, fstat                      -1, errno ENOMEM
 //   open                             -1, errno EMFILE
 //   read, close                      -1, errno EIO
-//   cairo_image_surface_create, cairo_image_surface_create_for_data,
-//   gdk_window_create_similar_surface
+//   cairo_image_surface_create, gdk_window_create_similar_surface,
+//   gdk_window_create_similar_image_surface
 //                                    cairo's nil surface of CAIRO_STATUS_NO_MEMORY
 //   cairo_create                     cairo's nil context of CAIRO_STATUS_NO_MEMORY
 //   cairo_surface_status, cairo_status
@@ -63,8 +63,8 @@
 #define COUNTED(X)                                 \
   X(malloc) X(realloc) X(calloc)                   \
   X(stat) X(fstat) X(open) X(read) X(close)        \
-  X(cairo_image_surface_create) X(cairo_image_surface_create_for_data) \
-  X(gdk_window_create_similar_surface)             \
+  X(cairo_image_surface_create)                    \
+  X(gdk_window_create_similar_surface) X(gdk_window_create_similar_image_surface) \
   X(cairo_create) X(cairo_surface_status) X(cairo_status) \
   X(gtk_init_check) X(gdk_property_get) X(gdk_pixbuf_new) \
   X(pango_layout_new)                              \
@@ -347,11 +347,11 @@ cairo_surface_t* cairo_image_surface_create(cairo_format_t format, int width, in
   return real_cairo_image_surface_create(format, width, height);
 }
 
-cairo_surface_t* cairo_image_surface_create_for_data(unsigned char* data, cairo_format_t format,
-                                                     int width, int height, int stride) {
-  if (FROM_PROGRAM() && Fails(k_cairo_image_surface_create_for_data)) return NilSurface();
-  REAL(cairo_image_surface_create_for_data);
-  return real_cairo_image_surface_create_for_data(data, format, width, height, stride);
+cairo_surface_t* gdk_window_create_similar_image_surface(GdkWindow* window, cairo_format_t format,
+                                                         int width, int height, int scale) {
+  if (FROM_PROGRAM() && Fails(k_gdk_window_create_similar_image_surface)) return NilSurface();
+  REAL(gdk_window_create_similar_image_surface);
+  return real_gdk_window_create_similar_image_surface(window, format, width, height, scale);
 }
 
 cairo_surface_t* gdk_window_create_similar_surface(GdkWindow* window, cairo_content_t content,

@@ -33,8 +33,8 @@ CAIRO = ["out of memory"]
 FAILABLE = {
     "malloc": ALLOCATION, "realloc": ALLOCATION, "calloc": ALLOCATION,
     "stat": "ENOMEM", "fstat": "ENOMEM", "open": "EMFILE", "read": "EIO", "close": "EIO",
-    "cairo_image_surface_create": CAIRO, "cairo_image_surface_create_for_data": CAIRO,
-    "gdk_window_create_similar_surface": CAIRO,
+    "cairo_image_surface_create": CAIRO, "gdk_window_create_similar_surface": CAIRO,
+    "gdk_window_create_similar_image_surface": CAIRO,
     "cairo_create": CAIRO, "cairo_surface_status": CAIRO, "cairo_status": CAIRO,
     "gtk_init_check": ["cannot open the display"],
     "gdk_property_get": [], "gdk_pixbuf_new": [],  # no box: the window goes on without

@@ -4,6 +4,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "toolkit/base/error.h"
@@ -103,14 +104,13 @@ struct DeviceImage : Image {
                   cairo_status_to_string(status) + ")");
 }
 
-// The bitmap's own pixels as cairo's, in place: B, G, R, A in memory, alpha premultiplied.
-void ToCairoPixels(Bitmap& b) {
-  const std::size_t count = std::size_t(b.width) * b.height;
-  std::uint8_t* p = b.rgba.data();
-  for (std::size_t i = 0; i < count; ++i, p += 4) {
-    std::uint8_t r = p[0], g = p[1], bl = p[2], a = b.has_alpha ? p[3] : 255;
+// A row of the bitmap as cairo's pixels: B, G, R, A in memory, alpha premultiplied.
+void ToCairoRow(const Bitmap& b, int y, std::uint8_t* out) {
+  const std::uint8_t* p = b.Pixel(0, y);
+  for (int x = 0; x < b.width; ++x, p += 4, out += 4) {
+    const std::uint8_t a = b.has_alpha ? p[3] : 255;
     auto premultiply = [a](std::uint8_t v) { return std::uint8_t((v * a + 127) / 255); };
-    p[0] = premultiply(bl), p[1] = premultiply(g), p[2] = premultiply(r), p[3] = a;
+    out[0] = premultiply(p[2]), out[1] = premultiply(p[1]), out[2] = premultiply(p[0]), out[3] = a;
   }
 }
 
@@ -198,38 +198,48 @@ class GtkCanvas final : public Canvas {
   }
 
   std::unique_ptr<Image> MakeImage(Bitmap&& bitmap) override {
-    Bitmap b = std::move(bitmap);  // converted in place, and gone once uploaded
-    ToCairoPixels(b);
-    const cairo_format_t format = b.has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
-    if (cairo_format_stride_for_width(format, b.width) != b.width * 4)
-      throw Exception("ws::Canvas: unexpected row stride for an image " +
-                      std::to_string(b.width) + " wide");
-    cairo_surface_t* pixels =
-        cairo_image_surface_create_for_data(b.rgba.data(), format, b.width, b.height, b.width * 4);
-    if (cairo_status_t status = cairo_surface_status(pixels)) {
-      cairo_surface_destroy(pixels);
-      CannotMakeImage(b, "its pixels", status);
-    }
-    cairo_surface_set_device_scale(pixels, scale_, scale_);
+    const Bitmap b = std::move(bitmap);  // gone once uploaded
+    GdkWindow* window = gtk_widget_get_window(window_.area);
     // In client pixels, rounded up: the image is drawn clipped to its own size.
     auto image = std::make_unique<DeviceImage>();
     image->width = b.width;
     image->height = b.height;
     image->surface = gdk_window_create_similar_surface(
-        gtk_widget_get_window(window_.area),
-        b.has_alpha ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR,
+        window, b.has_alpha ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR,
         (b.width + scale_ - 1) / scale_, (b.height + scale_ - 1) / scale_);
-    cairo_status_t status = cairo_surface_status(image->surface);
-    if (!status) {
-      cairo_t* upload = cairo_create(image->surface);
-      cairo_set_operator(upload, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(upload, pixels, 0, 0);
-      cairo_paint(upload);
-      status = cairo_status(upload);
-      cairo_destroy(upload);
+    if (cairo_status_t status = cairo_surface_status(image->surface))
+      CannotMakeImage(b, "a surface of the window", status);
+    // Uploaded a band of rows at a time through an image of the window's own kind (under X11
+    // in memory shared with the server, which reads it from there), so that the pixels are
+    // never held twice over on the way.
+    constexpr int kBandRows = 32;
+    const int band_rows = std::min(kBandRows, b.height);
+    cairo_surface_t* band = gdk_window_create_similar_image_surface(
+        window, b.has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, b.width, band_rows,
+        scale_);
+    if (cairo_status_t status = cairo_surface_status(band)) {
+      cairo_surface_destroy(band);
+      CannotMakeImage(b, "a band of its pixels", status);
     }
-    cairo_surface_destroy(pixels);
-    if (status) CannotMakeImage(b, "a surface of the window", status);
+    cairo_t* upload = cairo_create(image->surface);
+    cairo_set_operator(upload, CAIRO_OPERATOR_SOURCE);
+    cairo_status_t status = cairo_status(upload);
+    const int stride = cairo_image_surface_get_stride(band);
+    for (int top = 0; top < b.height && !status; top += band_rows) {
+      const int rows = std::min(band_rows, b.height - top);
+      cairo_surface_flush(band);  // the server is done with the band before
+      std::uint8_t* data = cairo_image_surface_get_data(band);
+      for (int y = 0; y < rows; ++y) ToCairoRow(b, top + y, data + std::size_t(y) * stride);
+      cairo_surface_mark_dirty(band);
+      const double at = double(top) / scale_;
+      cairo_set_source_surface(upload, band, 0, at);
+      cairo_rectangle(upload, 0, at, double(b.width) / scale_, double(rows) / scale_);
+      cairo_fill(upload);
+      status = cairo_status(upload);
+    }
+    cairo_destroy(upload);
+    cairo_surface_destroy(band);
+    if (status) CannotMakeImage(b, "its pixels on a surface of the window", status);
     return image;
   }
 
