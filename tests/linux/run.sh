@@ -174,8 +174,11 @@ n=$(differing_pixels "$work/restored.png" "$work/initial.png")
 
 # Nothing between the whole states is ever on screen: captures taken at once after each step
 # (no waiting for the paint to settle), a few in a row, each show the state before the step or
-# the one after, pixel for pixel, never a part of one over the other.
-whole_states=(normal="$work/initial.png" hot="$work/hot.png" pressed="$work/pressed.png")
+# the one after, pixel for pixel, never a part of one over the other. Between a map and the
+# first draw after it the server shows the window empty, black, as it does any window's.
+convert -size "${client_width}x$client_height" xc:black "$work/unpainted.png"
+whole_states=(normal="$work/initial.png" hot="$work/hot.png" pressed="$work/pressed.png"
+  unpainted="$work/unpainted.png")
 # step_shows NAME BEFORE AFTER: the captures after the step NAME, into $mixed when not whole.
 step_shows() {
   local name=$1 i state
@@ -183,11 +186,12 @@ step_shows() {
     import -window "$main_id" "png:$work/step.png" 2>/dev/null
     state=$(state_of "$work/step.png" "${whole_states[@]}")
     [[ $state == "$2" || $state == "$3" ]] && continue
-    cp "$work/step.png" "$work/mixed-$((++mixed_count)).png"
+    mkdir -p "$build/tests/linux" && cp "$work/step.png" "$build/tests/linux/mixed-$((++mixed_count)).png"
     mixed+=" $name: capture $i shows ${state:-no whole state};"
   done
 }
 mixed= mixed_count=0
+rm -f "$build"/tests/linux/mixed-*.png
 for round in 1 2 3; do
   xdotool mousemove "$button_x" "$button_y"
   step_shows "hover $round" normal hot
@@ -201,7 +205,7 @@ for round in 1 2 3; do
   wait_for 5 "the window unmapped" eval '[[ $(map_state "$main_id") == IsUnMapped ]]'
   xdotool windowactivate "$main_id" 2>/dev/null
   wait_for 5 "the window mapped" eval '[[ $(map_state "$main_id") == IsViewable ]]'
-  step_shows "minimise and restore $round" normal normal
+  step_shows "minimise and restore $round" unpainted normal
 done
 [[ -z $mixed ]] && pass "hover, press, release, leave, minimise and restore, 3 times: only whole states on screen" ||
   fail "hover, press, release, leave, minimise and restore: only whole states on screen" "$mixed"
