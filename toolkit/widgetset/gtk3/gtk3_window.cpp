@@ -99,6 +99,16 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   return TRUE;
 }
 
+// The pointer can come in without moving after (a window above it gone, a jump of the
+// pointer under Wayland, whose enter carries the position): where it enters counts as a move,
+// as GTK's own buttons light on entry.
+gboolean OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  auto& w = *static_cast<Window*>(data);
+  if (event->detail == GDK_NOTIFY_INFERIOR) return TRUE;
+  Guarded([&] { w.pointer.Move(int(event->x), int(event->y)); });
+  return TRUE;
+}
+
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   // Into a child of the area's window is no leave.
@@ -445,12 +455,14 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   gtk_widget_set_halign(w.area, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(w.area, GTK_ALIGN_CENTER);
   gtk_widget_add_events(w.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                    GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(w.area, "draw", G_CALLBACK(OnDraw), &w);
   g_signal_connect(w.area, "notify::scale-factor", G_CALLBACK(OnScaleChanged), &w);
   g_signal_connect(w.area, "button-press-event", G_CALLBACK(OnButtonPress), &w);
   g_signal_connect(w.area, "button-release-event", G_CALLBACK(OnButtonRelease), &w);
   g_signal_connect(w.area, "motion-notify-event", G_CALLBACK(OnMotion), &w);
+  g_signal_connect(w.area, "enter-notify-event", G_CALLBACK(OnEnter), &w);
   g_signal_connect(w.area, "leave-notify-event", G_CALLBACK(OnLeave), &w);
   g_signal_connect(w.area, "grab-broken-event", G_CALLBACK(OnGrabBroken), &w);
   gtk_container_add(GTK_CONTAINER(toplevel), w.area);
