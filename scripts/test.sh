@@ -77,6 +77,8 @@ windows_lane() {
   i686_step 25m "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
     env FENNRAKE_EXE=$i686_exe \
     E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
+  i686_step 25m "fault injection under Wine (each failing call in turn; x86_64 in full, i686 sampled)" \
+    env FAULTS_JOBS=6 FAULTS_DEADLINE=1200 tests/faults/win32/run.sh build/win64 build/win32
   step 15m "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
   i686_step 15m "soak, i686 build under wine32 (20 cycles)" \
     env FENNRAKE_EXE=$i686_exe tests/soak/run.sh build/win64 20
