@@ -8,8 +8,9 @@
 // dev-zero\, each with an aprilfools.txt that only Unix can make (a FIFO, a link to /dev/zero);
 // tests/e2e/run.sh makes it. Cases that need one fail without it.
 //
-// Prints "PASS name (seconds)" or "FAIL name (seconds): what differed" per case, then
-// "start-up: ..." (how long the launches took to show the window) and "N passed, N failed".
+// Prints "PASS name (seconds)" or "FAIL name (seconds): what differed" per case (against a 32-bit
+// program, a failed case first says "RERUN name ..." and runs once more), then "start-up: ..."
+// (how long the launches took to show the window) and "N passed, N failed".
 // Exits 1 when a case failed, 2 on bad arguments.
 #include <windows.h>
 
@@ -1711,12 +1712,24 @@ int Run(int argc, wchar_t** argv) {
       return 2;
     }
   }
+  // A 32-bit program runs under emulation here, which now and then crashes it on its own (one
+  // start in some dozens, in Wine's RPC threads as a rule): a case that fails on it runs once
+  // more, and both runs are reported. A fault of the program's fails both.
+  const bool emulated = Is32BitProgram(options->exe);
   Suite suite(*options);
   int passed = 0, failed = 0;
+  std::string rerun;
   for (const Case& c : cases) {
     if (!Wanted(*options, c.name)) continue;
     DWORD start = GetTickCount();
     std::string failure = RunCase(suite, c);
+    if (!failure.empty() && emulated) {
+      std::printf("RERUN %s (%.1f s): %s\n", c.name.c_str(), (GetTickCount() - start) / 1000.0,
+                  failure.c_str());
+      rerun += (rerun.empty() ? "" : ", ") + c.name;
+      start = GetTickCount();
+      failure = RunCase(suite, c);
+    }
     double seconds = (GetTickCount() - start) / 1000.0;
     if (failure.empty()) {
       ++passed;
@@ -1730,6 +1743,7 @@ int Run(int argc, wchar_t** argv) {
   suite.RemoveWorkDirs();
   std::string startup = suite.StartupReport();
   if (!startup.empty()) std::printf("%s\n", startup.c_str());
+  if (!rerun.empty()) std::printf("run twice, under emulation: %s\n", rerun.c_str());
   std::printf("%d passed, %d failed\n", passed, failed);
   std::fflush(stdout);
   return failed ? 1 : 0;
