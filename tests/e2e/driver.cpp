@@ -75,11 +75,30 @@ struct FileState {
   FILETIME created{}, written{};
 };
 
+// A window of the driver's own, up in the top-left corner while it lives.
+class OtherWindow {
+ public:
+  OtherWindow()
+      : hwnd_(CreateWindowExW(0, L"STATIC", L"e2e: another window", WS_POPUP | WS_VISIBLE, 0, 0,
+                              120, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
+    if (!hwnd_) throw Failure("CreateWindowExW of another window failed: " + LastErrorText());
+  }
+  ~OtherWindow() { DestroyWindow(hwnd_); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
 // The working directory and program of a fresh launch, and what the case's setup put there.
 struct Fixture {
   std::wstring work_dir, exe, arguments;
   std::vector<FileState> guarded;  // as they were before the launch
   std::vector<UniqueHandle> held;  // open with no sharing until the program is gone
+  int show_command = App::kNoShowCommand;  // the starter's, in STARTUPINFO
+  std::unique_ptr<OtherWindow> in_front;   // in the foreground as the program starts
 };
 
 FileState ReadFileState(const std::wstring& path) {
@@ -221,7 +240,8 @@ class Suite {
   void DropShared() { shared_.reset(); }
 
   std::unique_ptr<App> Launch(const Fixture& fixture) {
-    std::unique_ptr<App> app = App::Launch(fixture.exe, fixture.work_dir, kTitle, kWindowTimeoutMs);
+    std::unique_ptr<App> app =
+        App::Launch(fixture.exe, fixture.work_dir, kTitle, kWindowTimeoutMs, fixture.show_command);
     startup_ms_.push_back(app->window_shown_after_ms());
     return app;
   }
@@ -242,7 +262,10 @@ class Suite {
 
   // A new, empty working directory and the program under test.
   Fixture NewFixture() {
-    return Fixture{NewDir(L"launch-" + std::to_wstring(++launches_)), options_.exe, {}, {}, {}};
+    Fixture fixture;
+    fixture.work_dir = NewDir(L"launch-" + std::to_wstring(++launches_));
+    fixture.exe = options_.exe;
+    return fixture;
   }
 
   // The client of a run in an empty working directory, mouse away: what runs whose marker file
@@ -913,6 +936,46 @@ void CheckStartsNormally(Suite& suite, App& app) {
   ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
 }
 
+// ---- the starter's show command ----
+
+// A shortcut's "Run": the command goes in STARTUPINFO, and a window of the driver's is in front
+// as the program starts.
+Setup StartedWith(int show_command) {
+  return [show_command](Suite&, Fixture& fixture) {
+    fixture.show_command = show_command;
+    fixture.in_front = std::make_unique<OtherWindow>();
+    BringToFront(fixture.in_front->hwnd());
+  };
+}
+
+bool WaitIconic(HWND hwnd, bool iconic) {
+  for (DWORD start = GetTickCount(); (IsIconic(hwnd) != 0) != iconic; Sleep(30))
+    if (GetTickCount() - start > 3000) return false;
+  return true;
+}
+
+// Minimised at its first show, activated or not as asked; restored, it looks as a plain run.
+void CheckStartsMinimised(Suite& suite, App& app, bool activated) {
+  HWND hwnd = app.window();
+  Expect(WaitIconic(hwnd, true), "the window is not minimised as it shows");
+  const bool active = GetForegroundWindow() == hwnd;
+  Expect(active == activated, std::string("the minimised window is ") +
+                                  (active ? "" : "not ") + "in the foreground: " +
+                                  FocusReport(hwnd));
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  Expect(WaitIconic(hwnd, false), "SC_RESTORE did not restore the window within 3 s");
+  CheckStartsNormally(suite, app);
+}
+
+// A fixed window is not maximised: shown normally, at its own size.
+void CheckNotMaximised(Suite& suite, App& app) {
+  HWND hwnd = app.window();
+  Expect(!IsZoomed(hwnd), "the window is maximised");
+  CheckClientSize(suite, app);
+  CheckCentred(suite, app);
+  CheckStartsNormally(suite, app);
+}
+
 // What the user must see in a box: its title and text, and the buttons it offers.
 struct BoxWanted {
   std::wstring text;
@@ -1139,23 +1202,6 @@ void CheckAccessibleHitTest(Suite&, App& app) {
   Expect(name == std::wstring(kPictureName),
          "the picture found by the hit test is named " + Narrow(name.value_or(L"(none)")));
 }
-
-// A window of the driver's own, up in the top-left corner while it lives.
-class OtherWindow {
- public:
-  OtherWindow()
-      : hwnd_(CreateWindowExW(0, L"STATIC", L"e2e: another window", WS_POPUP | WS_VISIBLE, 0, 0,
-                              120, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
-    if (!hwnd_) throw Failure("CreateWindowExW of another window failed: " + LastErrorText());
-  }
-  ~OtherWindow() { DestroyWindow(hwnd_); }
-  OtherWindow(const OtherWindow&) = delete;
-  OtherWindow& operator=(const OtherWindow&) = delete;
-  HWND hwnd() const { return hwnd_; }
-
- private:
-  HWND hwnd_;
-};
 
 // An alert of the window comes, and what a reader finds in the object it names is the client,
 // titled as the window, focused, in the alert state, with the message as its description.
@@ -1557,6 +1603,11 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
       {"marker-unreadable-ok", started, UnreadableMarker, CheckUnreadableMarkerOk},
       {"marker-unreadable-cancel", started, UnreadableMarker, CheckUnreadableMarkerCancel},
       {"startup-failure-box", started, BrokenDescription, CheckStartupFailureBox},
+      {"start-minimised", own, StartedWith(SW_SHOWMINIMIZED),
+       [](Suite& suite, App& app) { CheckStartsMinimised(suite, app, true); }},
+      {"start-minimised-no-activation", own, StartedWith(SW_SHOWMINNOACTIVE),
+       [](Suite& suite, App& app) { CheckStartsMinimised(suite, app, false); }},
+      {"start-maximised", own, StartedWith(SW_SHOWMAXIMIZED), CheckNotMaximised},
       // Under Wine the attribute query fails for these two: the program finds no marker.
       {"marker-fifo", own, UnixMarker(L"fifo"), CheckStartsNormally},
       {"marker-dev-zero-link", own, UnixMarker(L"dev-zero"), CheckStartsNormally},
@@ -1602,7 +1653,8 @@ std::string RunCase(Suite& suite, const Case& c) {
         std::unique_ptr<App> app =
             c.instance == Instance::kOwn
                 ? suite.Launch(fixture)
-                : App::Start(fixture.exe, fixture.work_dir, fixture.arguments);
+                : App::Start(fixture.exe, fixture.work_dir, fixture.arguments,
+                             fixture.show_command);
         c.body(suite, *app);
       }  // ended here if still running
       fixture.held.clear();

@@ -110,6 +110,7 @@
   FAILS(kWindow, "user32.dll", GetWindowTextW, 0, ERROR_INVALID_WINDOW_HANDLE)                  \
   FAILS(kWindow, "user32.dll", SystemParametersInfoW, FALSE, ERROR_INVALID_PARAMETER)           \
   TRACED(kWindow, "user32.dll", ShowWindow)                                                     \
+  TRACED(kWindow, "kernel32.dll", GetStartupInfoW)                                              \
   TRACED(kWindow, "user32.dll", DefWindowProcW)                                                 \
   TRACED(kWindow, "user32.dll", SendMessageW)                                                   \
   TRACED(kWindow, "user32.dll", GetSysColor)                                                    \

@@ -80,6 +80,7 @@ struct Win32State {
   bool quit_posted = false;    // by the procedure's barrier, for RethrowPending to take back
   bool paint_skipped = false;  // while an exception was kept: repaint once it is raised
   int boxes_up = 0;            // message boxes of ours, which a failure does not end
+  bool first_show_done = false;  // the starter's show command is the first show's only
   // The icon sides IconSizes() last named (0: the system did not tell; no icon of that size).
   int small_icon_side = 0, big_icon_side = 0;
 };

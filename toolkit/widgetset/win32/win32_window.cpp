@@ -440,10 +440,31 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   return window.release();
 }
 
+// The command of the process's first show: minimised, with or without activation, as the
+// starter (a shortcut's "Run") asked; anything else shows normally (a fixed window is not
+// maximised). Windows applies the starter's command to a first ShowWindow by itself, Wine
+// does not, so it is passed on both.
+int FirstShowCommand() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  if (!(startup.dwFlags & STARTF_USESHOWWINDOW)) return SW_SHOWNORMAL;
+  switch (startup.wShowWindow) {
+    case SW_SHOWMINIMIZED: return SW_SHOWMINIMIZED;
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE: return SW_SHOWMINNOACTIVE;
+    default: return SW_SHOWNORMAL;
+  }
+}
+
 void ShowWindow(Window* w) {
   if (!w || !w->hwnd) return;
-  ::ShowWindow(w->hwnd, SW_SHOWNORMAL);
-  SetForegroundWindow(w->hwnd);
+  Win32State& s = State();
+  int command = s.first_show_done ? SW_SHOWNORMAL : FirstShowCommand();
+  s.first_show_done = true;
+  ::ShowWindow(w->hwnd, command);
+  if (command == SW_SHOWNORMAL) SetForegroundWindow(w->hwnd);
   UpdateWindow(w->hwnd);
   RethrowPending();
 }
