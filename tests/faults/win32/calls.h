@@ -133,7 +133,7 @@
   TRACED(kInput, "user32.dll", SetCapture)                                                      \
   TRACED(kInput, "user32.dll", GetCapture)                                                      \
   TRACED(kInput, "user32.dll", PtInRect)                                                        \
-  /* painting: the back buffer, fonts, text, button faces */                                   \
+  /* painting: images, the button's buffer, fonts, text, button faces */                        \
   FAILS(kGdi, "user32.dll", BeginPaint, nullptr, ERROR_INVALID_WINDOW_HANDLE)                   \
   TRACED(kGdi, "user32.dll", EndPaint)                                                          \
   TRACED(kGdi, "user32.dll", InvalidateRect)                                                    \
@@ -154,6 +154,9 @@
   FAILS(kGdi, "gdi32.dll", IntersectClipRect, ERROR, ERROR_NOT_ENOUGH_MEMORY)                   \
   FAILS(kGdi, "gdi32.dll", SetBkMode, 0, ERROR_INVALID_PARAMETER)                               \
   FAILS(kGdi, "gdi32.dll", SetTextColor, CLR_INVALID, ERROR_INVALID_PARAMETER)                  \
+  FAILS(kGdi, "gdi32.dll", SetBkColor, CLR_INVALID, ERROR_INVALID_PARAMETER)                    \
+  FAILS(kGdi, "gdi32.dll", SetViewportOrgEx, FALSE, ERROR_INVALID_PARAMETER)                    \
+  FAILS(kGdi, "gdi32.dll", GdiAlphaBlend, FALSE, ERROR_INVALID_PARAMETER)                       \
   FAILS(kGdi, "gdi32.dll", GetTextMetricsW, FALSE, ERROR_INVALID_HANDLE)                        \
   FAILS(kGdi, "gdi32.dll", GetTextExtentPoint32W, FALSE, ERROR_INVALID_HANDLE)                  \
   FAILS(kGdi, "gdi32.dll", ExtTextOutW, FALSE, ERROR_INVALID_HANDLE)                            \

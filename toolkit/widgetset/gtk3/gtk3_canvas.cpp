@@ -192,6 +192,10 @@ class GtkCanvas final : public Canvas {
     cairo_destroy(cr);
   }
 
+  // GTK shows a frame only once it is drawn whole.
+  void BeginComposite(const Rect&) override {}
+  void EndComposite() override {}
+
  private:
   void MarkDirty(const Rect& r) {  // device pixels
     cairo_surface_mark_dirty_rectangle(window_.buffer, r.left, r.top, r.Width(), r.Height());
