@@ -164,6 +164,7 @@
   FAILS(kGdi, "uxtheme.dll", OpenThemeData, nullptr, ERROR_NOT_ENOUGH_MEMORY)                   \
   FAILS(kGdi, "uxtheme.dll", CloseThemeData, E_HANDLE, kKeepError)                              \
   FAILS(kGdi, "uxtheme.dll", DrawThemeBackground, E_FAIL, kKeepError)                           \
+  FAILS(kGdi, "uxtheme.dll", GetThemeColor, E_FAIL, kKeepError)                                 \
   TRACED(kGdi, "uxtheme.dll", IsThemeActive)                                                    \
   TRACED(kGdi, "uxtheme.dll", IsAppThemed)                                                      \
   FAILS(kAccessibility, "ole32.dll", CoInitializeEx, E_OUTOFMEMORY, kKeepError)                 \

@@ -1,6 +1,8 @@
 // The Win32 canvas: painting onto a window's DC, with themed or classic button faces.
 #include "toolkit/widgetset/win32/win32_state.h"
 
+#include <cstdio>
+
 #include "toolkit/base/error.h"
 
 namespace ws {
@@ -9,6 +11,7 @@ namespace {
 
 constexpr int kPushButtonPart = 1;  // BP_PUSHBUTTON
 constexpr int kButtonNormal = 1, kButtonHot = 2, kButtonPressed = 3;  // PBS_*
+constexpr int kTextColorProperty = 3803;                              // TMT_TEXTCOLOR
 
 UxTheme& Theme() {
   UxTheme& t = State().theme;
@@ -22,10 +25,11 @@ UxTheme& Theme() {
   Resolve(t.module, "OpenThemeData", t.open_theme_data);
   Resolve(t.module, "CloseThemeData", t.close_theme_data);
   Resolve(t.module, "DrawThemeBackground", t.draw_theme_background);
+  Resolve(t.module, "GetThemeColor", t.get_theme_color);
   Resolve(t.module, "IsThemeActive", t.is_theme_active);
   Resolve(t.module, "IsAppThemed", t.is_app_themed);
   if (!t.open_theme_data || !t.close_theme_data || !t.draw_theme_background ||
-      !t.is_theme_active || !t.is_app_themed) {
+      !t.get_theme_color || !t.is_theme_active || !t.is_app_themed) {
     FreeLibrary(t.module);
     t = UxTheme{};
     t.load_tried = true;
@@ -202,9 +206,14 @@ class Win32Canvas final : public Canvas {
                   : look == ButtonLook::kHot   ? kButtonHot
                                                : kButtonNormal;
       RECT clip = ToRECT(clip_);
-      if (SUCCEEDED(Theme().draw_theme_background(theme, dc_, kPushButtonPart, state, &rc, &clip)))
+      if (SUCCEEDED(Theme().draw_theme_background(theme, dc_, kPushButtonPart, state, &rc, &clip))) {
+        themed_face_ = r;
+        themed_theme_ = theme;
+        themed_state_ = state;
         return;
+      }
     }
+    themed_face_ = Rect{};
     // The face the system draws for a button without visual styles (themes off, uxtheme
     // missing or failing).
     UINT flags = DFCS_BUTTONPUSH | (look == ButtonLook::kPressed ? DFCS_PUSHED : 0);
@@ -227,13 +236,28 @@ class Win32Canvas final : public Canvas {
     if (utf8.empty()) return;
     WideString text = Widen(utf8);
     Check(SelectObject(dc_, FontFor(f).font), "SelectObject");
-    Check(SetTextColor(dc_, ResolveColor(f.color, SystemColor::kBtnText)) != CLR_INVALID,
-          "SetTextColor");
+    Check(SetTextColor(dc_, TextColor(f.color, x, y)) != CLR_INVALID, "SetTextColor");
     Check(ExtTextOutW(dc_, x, y, 0, nullptr, text.data(), UINT(text.size()), nullptr),
           "ExtTextOutW");
   }
 
  private:
+  // Button text takes its colour from where the face under it comes from: a themed face's
+  // text colour for its state, or the system's button text on the classic face.
+  COLORREF TextColor(Color c, int x, int y) {
+    const bool button_text = c == colors::kDefault || c == colors::kBtnText;
+    if (!button_text || !themed_face_.Contains(x, y)) return ResolveColor(c, SystemColor::kBtnText);
+    COLORREF themed = 0;
+    HRESULT got = Theme().get_theme_color(themed_theme_, kPushButtonPart, themed_state_,
+                                          kTextColorProperty, &themed);
+    if (FAILED(got)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(got));
+      throw Exception(std::string("ws::Canvas: GetThemeColor failed (HRESULT ") + code + ")");
+    }
+    return themed;
+  }
+
   // CreateFontW takes heights as gfx::Font means them (negative: the em; positive: the cell);
   // the desktop's interface font is the system's message font. A font that cannot be made or
   // measured is an error: another one in its place would be the wrong text, silently.
@@ -295,6 +319,10 @@ class Win32Canvas final : public Canvas {
   int saved_dc_;
   Rect clip_;
   Rect composite_;  // client pixels the buffer holds
+  // The last button face, while the theme drew it: where, with which theme, in which state.
+  Rect themed_face_;
+  ThemeHandle themed_theme_ = nullptr;
+  int themed_state_ = 0;
   int composite_saved_dc_ = 0;
 };
 

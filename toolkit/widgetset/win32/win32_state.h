@@ -48,6 +48,7 @@ struct UxTheme {
   HRESULT(WINAPI* close_theme_data)(ThemeHandle) = nullptr;
   HRESULT(WINAPI* draw_theme_background)(ThemeHandle, HDC, int, int, const RECT*,
                                          const RECT*) = nullptr;
+  HRESULT(WINAPI* get_theme_color)(ThemeHandle, int, int, int, COLORREF*) = nullptr;
   BOOL(WINAPI* is_theme_active)() = nullptr;
   BOOL(WINAPI* is_app_themed)() = nullptr;
 };
