@@ -25,14 +25,18 @@ temp_dir results test-command
 # Progress lines go to the console (3) as the lanes go; the rest to the lanes' logs.
 exec 3>&1
 
-# step NAME COMMAND...: runs it and keeps its time; a step that does not succeed counts failed.
+# step LIMIT NAME COMMAND...: runs it and keeps its time; a step that does not succeed counts
+# failed. A step still running after LIMIT (a duration of timeout(1)) is ended, with all it
+# started (TERM to its process group, which its cleanup handles; KILL a minute later), and
+# counts failed, so that one hang costs its lane LIMIT and not the whole run.
 step() {
-  local name=$1 start=$SECONDS status
-  shift
+  local limit=$1 name=$2 start=$SECONDS status
+  shift 2
   echo "=== $name"
   echo "--- started: $name" >&3
-  "$@"
+  timeout --kill-after=60 "$limit" "$@"
   status=$?
+  ((status == 124 || status == 137)) && echo "ended: still running after $limit"
   [[ $status -eq 0 ]] || echo "$name" >>"$results/failed"
   echo "$((SECONDS - start)) s  $name" >>"$results/times"
   echo "--- $( ((status == 0)) && echo passed || echo FAILED) after $((SECONDS - start)) s: $name" >&3
@@ -43,38 +47,38 @@ i686_step() {
   if [[ -f $results/i686-ready ]]; then
     step "$@"
   else
-    echo "=== $1"
+    echo "=== $2"
     echo "not run: the i686 emulation set-up failed"
-    echo "$1" >>"$results/failed"
+    echo "$2" >>"$results/failed"
   fi
 }
 
-step "i686 emulation set-up (qemu-i386, wine32)" tests/i686/setup.sh && touch "$results/i686-ready"
+step 20m "i686 emulation set-up (qemu-i386, wine32)" tests/i686/setup.sh && touch "$results/i686-ready"
 scripts/build.sh native win32 win64 || exit 1
-step "unit tests" ctest --preset native
+step 10m "unit tests" ctest --preset native
 
 i686_exe=build/win32/fennrake.exe
 
 linux_lane() {
-  step "Linux desktop program" tests/linux/run.sh build/native
-  step "Linux program on Wayland" tests/wayland/run.sh build/native
-  step "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
-  step "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
-  step "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
-  step "fault injection on Linux (each failing call in turn)" \
+  step 10m "Linux desktop program" tests/linux/run.sh build/native
+  step 5m "Linux program on Wayland" tests/wayland/run.sh build/native
+  step 15m "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
+  step 5m "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
+  step 10m "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
+  step 15m "fault injection on Linux (each failing call in turn)" \
     env FAULTS_JOBS=4 tests/faults/linux/run.sh build/native
 }
 
 windows_lane() {
-  step "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
-  step "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
-  step "end-to-end and accessibility (MSAA), x86_64 build under wine64" \
+  step 5m "win32 executable" scripts/check-pe.sh build/win32/fennrake.exe i686
+  step 5m "win64 executable" scripts/check-pe.sh build/win64/fennrake.exe x86_64
+  step 10m "end-to-end and accessibility (MSAA), x86_64 build under wine64" \
     tests/e2e/run.sh build/win64
-  i686_step "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
+  i686_step 25m "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
     env FENNRAKE_EXE=$i686_exe \
     E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
-  step "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
-  i686_step "soak, i686 build under wine32 (20 cycles)" \
+  step 10m "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
+  i686_step 15m "soak, i686 build under wine32 (20 cycles)" \
     env FENNRAKE_EXE=$i686_exe tests/soak/run.sh build/win64 20
 }
 
@@ -83,13 +87,14 @@ windows_lane() {
 browser_step() {
   scripts/build.sh browser && ctest --preset browser && tests/browser/run.sh build/browser
 }
+export -f browser_step
 
 builds_lane() {
-  step "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
-  step "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
-  step "sanitizers and valgrind" tests/robustness/run.sh
-  step "fuzzing (25 s per target)" tests/fuzz/run.sh
-  step "browser: unit tests as wasm under node, the page in chromium-headless-shell" browser_step
+  step 15m "second build (reproducibility)" tests/resources/rebuild.sh build/rebuilt
+  step 10m "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
+  step 20m "sanitizers and valgrind" tests/robustness/run.sh
+  step 10m "fuzzing (25 s per target)" tests/fuzz/run.sh
+  step 20m "browser: unit tests as wasm under node, the page in chromium-headless-shell" bash -c browser_step
 }
 
 lanes=(linux_lane windows_lane builds_lane)

@@ -74,14 +74,20 @@ wine_session_start() {
 }
 
 # The virtual desktop: every process started without a desktop of its own joins this one; it
-# has a task bar.
+# has a task bar. A program that crashes leaves its backtrace on standard error instead of a
+# dialog that would wait for a click; a 32-bit one (whose debugger takes minutes under
+# emulation) just Wine's line saying where it crashed.
 _wine_session_desktop_start() {
   local explorer_key='HKCU\Software\Wine\Explorer'
+  local wow64_debugger_key='HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'
   { "$WINE64" reg add "$explorer_key" /v Desktop /d "$WINE_DESKTOP_NAME" /f &&
     "$WINE64" reg add "$explorer_key\\Desktops" /v "$WINE_DESKTOP_NAME" \
       /d "$WINE_DESKTOP_SIZE" /f &&
     "$WINE64" reg add "$explorer_key\\Desktops\\$WINE_DESKTOP_NAME" /v EnableShell \
-      /t REG_DWORD /d 1 /f; } >>"$WINE_SESSION_DIR/desktop.log" 2>&1 ||
+      /t REG_DWORD /d 1 /f &&
+    "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
+    "$WINE64" reg add "$wow64_debugger_key" /v Debugger /d '' /f
+  } >>"$WINE_SESSION_DIR/desktop.log" 2>&1 ||
     { _wine_session_desktop_error="cannot set the desktop in the registry"; return 1; }
   "$WINE64" explorer "/desktop=$WINE_DESKTOP_NAME,$WINE_DESKTOP_SIZE" \
     >>"$WINE_SESSION_DIR/desktop.log" 2>&1 &

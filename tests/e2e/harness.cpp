@@ -142,6 +142,11 @@ App::~App() {
   CloseHandle(process_.hProcess);
 }
 
+bool App::Is32Bit() const {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(process_.hProcess, &wow64) && wow64;
+}
+
 bool App::Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 
 DWORD App::ExitCode() const {

@@ -63,6 +63,8 @@ class App {
   // True when the process ended within `timeout_ms`; its exit code goes to *code.
   bool WaitExit(DWORD timeout_ms, DWORD* code);
   DWORD ExitCode() const;  // STILL_ACTIVE while running
+  // True for a 32-bit program under this 64-bit driver.
+  bool Is32Bit() const;
 
  private:
   App() = default;

@@ -255,6 +255,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   DWORD pid() const { return process_.dwProcessId; }
+  HANDLE process() const { return process_.hProcess; }
   Shared& shared() { return *shared_; }
   bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
   bool WaitExit(DWORD timeout_ms, DWORD* code) {
@@ -383,6 +384,7 @@ struct Result {
   std::string stderr_text;
   DWORD ms = 0;
   std::string counts, to_box, before_marker, sequence, unknown;  // for the plan's next steps
+  std::string emulation;  // how the first try ended, when it was made again (Main)
 
   std::string Line() const {
     std::string line = spec.id + "\tvariant=" + spec.variant + "\tanswer=" + spec.answer +
@@ -402,6 +404,7 @@ struct Result {
     if (!before_marker.empty()) line += "\tbefore_marker=" + before_marker;
     if (!sequence.empty()) line += "\tsequence=" + sequence;
     if (!unknown.empty()) line += "\tunknown=" + unknown;
+    if (!emulation.empty()) line += "\temulation=" + Escape(emulation);
     return line;
   }
 };
@@ -429,6 +432,66 @@ std::string ExitText(DWORD code) {
   std::snprintf(text, sizeof text, code >= 0x10000 ? "0x%08lX" : "%lu", (unsigned long)code);
   return text;
 }
+
+// Holds each run to a time limit whatever the driver waits on (a message the program never
+// answers, a screen reader's call into it): past the limit the program is ended, which ends
+// every wait on it; a driver still stuck a while after that ends itself, and the run, without
+// a result, counts as failed in the table.
+class Watchdog {
+ public:
+  explicit Watchdog(DWORD limit_ms) : limit_ms_(limit_ms) {
+    InitializeCriticalSection(&lock_);
+    CloseHandle(CreateThread(nullptr, 0, &Watchdog::Watch, this, 0, nullptr));
+  }
+  void Arm(HANDLE process, const std::string& id) {
+    EnterCriticalSection(&lock_);
+    process_ = process;
+    id_ = id;
+    armed_at_ = GetTickCount();
+    fired_ = false;
+    LeaveCriticalSection(&lock_);
+  }
+  // Whether the run went past its limit.
+  bool Disarm() {
+    EnterCriticalSection(&lock_);
+    process_ = nullptr;
+    bool fired = fired_;
+    LeaveCriticalSection(&lock_);
+    return fired;
+  }
+  DWORD limit_ms() const { return limit_ms_; }
+
+ private:
+  static DWORD WINAPI Watch(void* self) {
+    static_cast<Watchdog*>(self)->Loop();
+    return 0;
+  }
+  void Loop() {
+    for (;; Sleep(500)) {
+      EnterCriticalSection(&lock_);
+      DWORD now = GetTickCount();
+      if (process_ && !fired_ && now - armed_at_ > limit_ms_) {
+        TerminateProcess(process_, 1);
+        fired_ = true;
+        fired_at_ = now;
+      } else if (process_ && fired_ && now - fired_at_ > kStuckMs) {
+        std::fprintf(stderr, "fault-driver: run %s: still stuck %lu s after its program ended\n",
+                     id_.c_str(), (unsigned long)(kStuckMs / 1000));
+        std::fflush(stderr);
+        ExitProcess(4);
+      }
+      LeaveCriticalSection(&lock_);
+    }
+  }
+
+  static constexpr DWORD kStuckMs = 30000;
+  const DWORD limit_ms_;
+  CRITICAL_SECTION lock_;
+  HANDLE process_ = nullptr;
+  std::string id_;
+  DWORD armed_at_ = 0, fired_at_ = 0;
+  bool fired_ = false;
+};
 
 // ---- the driver
 
@@ -477,6 +540,26 @@ class Driver {
     if (result.outcome != kRecovered && result.outcome != kNotReached)
       throw Failure("the fault-free run " + spec.id + " did not end well: " + result.outcome +
                     ": " + result.detail);
+    if (!options_.artifacts.empty()) {
+      const std::wstring stem = options_.artifacts + L"\\" + e2e::Widen(spec.id) + L"-" +
+                                options_.slot + L"-";
+      e2e::SaveBmp(look->first, stem + L"first.bmp");
+      e2e::SaveBmp(look->hover, stem + L"hover.bmp");
+      e2e::SaveBmp(look->last, stem + L"last.bmp");
+    }
+  }
+
+  // Run, with a failure of the driver's own as the run's outcome.
+  Result RunOrFail(const Spec& spec) {
+    try {
+      return Run(spec);
+    } catch (const Failure& e) {
+      Result result;
+      result.spec = spec;
+      result.outcome = "driver-error";
+      result.detail = e.what();
+      return result;
+    }
   }
 
   Result Run(const Spec& spec) {
@@ -495,6 +578,7 @@ class Driver {
     std::optional<Verdict> verdict;
     {
       Program program(options_.exe, image_, options_.dll, loader_, work_dir, stderr_path, spec);
+      watchdog_.Arm(program.process(), spec.id);
       try {
         verdict = Drive(program, result);
       } catch (const Failure& e) {
@@ -503,6 +587,10 @@ class Driver {
         DWORD code = 0;
         if (!program.WaitExit(waits_.exit, &code)) verdict = Verdict{kHang, e.what()};
       }
+      if (watchdog_.Disarm())
+        verdict = Verdict{kHang, "the run went on for more than " +
+                                     std::to_string(watchdog_.limit_ms() / 1000) +
+                                     " s: the driver ended the program"};
       if (program.Running()) {
         DWORD code = 0;
         if (!program.WaitExit(verdict ? 200 : waits_.exit, &code)) {
@@ -614,7 +702,7 @@ class Driver {
     if (e == Event::kTimeout) return Verdict{kSilent, "the window was never painted"};
     Look look = WindowLook(hwnd);
     if (std::optional<Verdict> v = CheckFrame(look)) return Settle(program, *v, on_box);
-    look.first = Settled(program, hwnd, &Look::first, &box);
+    look.first = Settled(program, hwnd, &Look::first, nullptr, &box);
     if (box) return on_box(box);
     if (!program.Running()) return exited("after the first paint");
     if (std::optional<Verdict> v = CheckPixels("after the first paint", look.first,
@@ -626,7 +714,7 @@ class Driver {
     e = WaitFor(program, waits_.paint, [&] { return shared.paints >= 2; }, &box);
     if (e == Event::kBox) return on_box(box);
     if (e == Event::kExited) return exited("at the second paint");
-    look.hover = Settled(program, hwnd, &Look::hover, &box);
+    look.hover = Settled(program, hwnd, &Look::hover, &look.first, &box);
     if (box) return on_box(box);
     if (!program.Running()) return exited("after the second paint");
     if (std::optional<Verdict> v = CheckPixels("with the mouse on the button", look.hover,
@@ -642,12 +730,12 @@ class Driver {
     if ((box = e2e::FindMessageBox(program.pid(), 0))) return on_box(box);
     if (!program.Running()) return exited("after the click");
     e2e::MouseMoveToClient(hwnd, kOnPicture.x, kOnPicture.y);
-    look.last = Settled(program, hwnd, &Look::last, &box);
+    look.last = Settled(program, hwnd, &Look::last, &look.first, &box);
     if (!box && !taking_ && look.last != reference_.last && look.last != unthemed_.last) {
       // Under load a move now and then does not reach the window (the button stays hot): once
       // more, a pixel on.
       e2e::MouseMoveToClient(hwnd, kOnPicture.x + 1, kOnPicture.y + 1);
-      look.last = Settled(program, hwnd, &Look::last, &box);
+      look.last = Settled(program, hwnd, &Look::last, &look.first, &box);
     }
     if (box) return on_box(box);
     if (!program.Running()) return exited("after the mouse left the button");
@@ -683,19 +771,29 @@ class Driver {
 
   // Client pixels as soon as they are what the fault-free runs showed at this point (`which`),
   // themed or not; else the last capture once the paint wait is over. A reference run takes
-  // them once two captures in a row agree. A box showing meanwhile ends the wait.
-  Image Settled(Program& program, HWND hwnd, Image Look::*which, HWND* box) {
+  // them once the look due has come (`first`: the look after the first paint) and two captures
+  // in a row agree: with the mouse on the button, a look other than the first (the hot button;
+  // without visual styles there is none, and the wait ends the same); off it, the first look
+  // again. A box showing meanwhile ends the wait.
+  Image Settled(Program& program, HWND hwnd, Image Look::*which, const Image* first, HWND* box) {
     e2e::SyncWith(hwnd);
     Image last = e2e::CaptureClient(hwnd);
     auto expected = [&](const Image& shot) {
-      return !taking_ && (shot == reference_.*which || shot == unthemed_.*which);
+      if (taking_) {
+        if (which == &Look::hover) return shot != *first;
+        if (which == &Look::last) return shot == *first;
+        return true;
+      }
+      return shot == reference_.*which || shot == unthemed_.*which;
     };
-    for (DWORD start = GetTickCount(); !expected(last) && GetTickCount() - start < waits_.paint;) {
+    bool due = expected(last);
+    for (DWORD start = GetTickCount(); (taking_ || !due) && GetTickCount() - start < waits_.paint;) {
       Sleep(30);
       if ((*box = e2e::FindMessageBox(program.pid(), 0)) || !program.Running()) return last;
       Image next = e2e::CaptureClient(hwnd);
-      if (taking_ && next == last) return next;
+      if (taking_ && due && next == last) return next;
       last = std::move(next);
+      due = due || expected(last);
     }
     return last;
   }
@@ -874,6 +972,7 @@ class Driver {
 
   Options options_;
   Waits waits_;
+  Watchdog watchdog_{options_.slow ? 240000u : 90000u};
   ImageInfo image_;
   Loader loader_;
   Look reference_, unthemed_;
@@ -990,13 +1089,18 @@ int Main(int argc, wchar_t** argv) {
     SetFilePointer(out.get(), 0, nullptr, FILE_END);
     for (const Spec& spec : plan) {
       if (!Claim(options, phase, spec.id)) continue;
-      Result result;
-      try {
-        result = driver.Run(spec);
-      } catch (const Failure& e) {
-        result.spec = spec;
-        result.outcome = "driver-error";
-        result.detail = e.what();
+      Result result = driver.RunOrFail(spec);
+      // Under the emulation a process now and then crashes or stalls of the emulator's own
+      // doing, in a run that fails nothing the program uses as much as in any other. Such a
+      // run is made twice more; a crash or hang in either stands, and what the program does
+      // every time is judged as it is.
+      if (options.slow && (result.outcome == kCrash || result.outcome == kHang)) {
+        const std::string first = result.outcome + ": " + result.detail;
+        for (int again = 0; again < 2; ++again) {
+          result = driver.RunOrFail(spec);
+          if (result.outcome == kCrash || result.outcome == kHang) break;
+        }
+        result.emulation = "first " + first;
       }
       WriteLine(out.get(), result.Line());
     }

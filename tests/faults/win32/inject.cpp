@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <type_traits>
 
 #include "tests/faults/win32/shared.h"
 

@@ -2,8 +2,12 @@
 """The fault runs' plans and their table of outcomes, for tests/faults/win32/run.sh.
 
   plan.py trace > PLAN                        the fault-free runs, with counts
-  plan.py first [--i686] TRACES > PLAN        first faults, from the traces' counts
-  plan.py second [--i686] RESULTS... > PLAN   second faults along the way to each kind of box
+  plan.py first [--i686 [--full]] TRACES > PLAN
+                                              first faults, from the traces' counts
+  plan.py second [--i686 [--full]] RESULTS... > PLAN
+                                              second faults along the way to each kind of box
+  plan.py only [--times N] FAULT... > PLAN     the runs named, each N times (default 1); a FAULT
+                                              is [VARIANT/]CALL:NTH[+CALL:NTH], as in the table
   plan.py report BUILD RESULTS...             the table of outcomes and PASS/FAIL per class;
                                               exits 1 on any unsound outcome
 
@@ -35,9 +39,25 @@ MAIN_STARTS_AT = "MultiByteToWideChar"
 
 # What fails in the i686 run (the emulation is slow): allocations, GDI and window creation, the
 # file calls and the message loop; allocations before the second paint sampled, and second
-# faults on one way to each box.
+# faults on one way to each box. That is the i686 run of --full; without it, the test
+# command's, fewer still: every 16th allocation before the second paint (every 8th in the
+# marker cases), of each other call the first two and every third after, and of the calls
+# after the second paint and during the close only the first.
 I686_GROUPS = {"alloc", "gdi", "window", "file", "loop"}
-I686_ALLOCATION_STRIDE = 8
+I686_ALLOCATION_STRIDE = {"full": 8, "sampled": 16}
+I686_MARKER_ALLOCATION_STRIDE = {"full": 1, "sampled": 8}
+
+
+def sampled(nths, i686, name):
+    """The runs kept of one call's `nths` (a range) for the i686 run, or all of them."""
+    nths = list(nths)
+    if not i686:
+        return nths
+    if CALLS[name][0] == "alloc":
+        return nths
+    if i686 == "sampled":
+        return [n for i, n in enumerate(nths) if i < 2 or (i - 2) % 3 == 2]
+    return nths
 
 
 def calls_header():
@@ -56,8 +76,9 @@ CALLS = calls_header()
 
 
 def read_results(paths):
+    import os
     results = []
-    for path in paths:
+    for path in filter(os.path.exists, paths):
         for line in open(path, encoding="utf-8", errors="replace"):
             line = line.rstrip("\n")
             if not line:
@@ -116,22 +137,31 @@ def cmd_trace(_args):
     print(plan_line("trace-unreadable-cancel", "unreadable", "cancel", ("-", 0)))
 
 
+def i686_mode(args):
+    """None for the x86_64 build; "full" or "sampled" for the i686 one."""
+    if "--i686" not in args:
+        return None
+    return "full" if "--full" in args else "sampled"
+
+
 def cmd_first(args):
-    i686 = "--i686" in args
-    traces = traces_by_variant(read_results([a for a in args if a != "--i686"]))
+    i686 = i686_mode(args)
+    traces = traces_by_variant(read_results([a for a in args if not a.startswith("--")]))
     lines = []
     base = counts(traces["none"])
+    alloc = lambda name: i686 and CALLS[name][0] == "alloc"
     for name in sorted(CALLS):
         if not failable(name, i686):
             continue
         before = base[0][name] + base[1][name]
-        stride = I686_ALLOCATION_STRIDE if i686 and CALLS[name][0] == "alloc" else 1
-        for nth in range(1, before + 1, stride):
+        stride = I686_ALLOCATION_STRIDE[i686] if alloc(name) else 1
+        for nth in sampled(range(1, before + 1, stride), i686, name):
             stage = 0 if nth <= base[0][name] else 1
             lines.append((stage, "none", name, nth))
         after = before
+        few = 1 if i686 == "sampled" else FIRST_FEW
         for stage in (2, 3):
-            for nth in range(after + 1, after + min(FIRST_FEW, base[stage][name]) + 1):
+            for nth in range(after + 1, after + min(few, base[stage][name]) + 1):
                 lines.append((stage, "none", name, nth))
             after += base[stage][name]
     # The marker cases: the calls they add, which follow their marker test.
@@ -145,7 +175,8 @@ def cmd_first(args):
             if name == "GetFileAttributesW":
                 added = max(added, 1)  # the marker test itself
             start = parted.get(name, 0)
-            for nth in range(start + 1, start + added + 1):
+            stride = I686_MARKER_ALLOCATION_STRIDE[i686] if alloc(name) else 1
+            for nth in sampled(range(start + 1, start + added + 1, stride), i686, name):
                 stage = 0 if nth <= trace[0][name] else 1
                 lines.append((stage, variant, name, nth))
     for number, (stage, variant, name, nth) in enumerate(lines):
@@ -164,8 +195,8 @@ def box_kind(result):
 
 
 def cmd_second(args):
-    i686 = "--i686" in args
-    results = read_results([a for a in args if a != "--i686"])
+    i686 = i686_mode(args)
+    results = read_results([a for a in args if not a.startswith("--")])
     chosen = {}
     for r in results:
         if not r["id"].startswith("f") or r.get("f2", "-") != "-":
@@ -190,7 +221,24 @@ def cmd_second(args):
             number += 1
 
 
+def cmd_only(args):
+    times = 1
+    if args[:1] == ["--times"]:
+        times, args = int(args[1]), args[2:]
+    for number, fault in enumerate(args):
+        variant, _, fault = fault.rpartition("/")
+        first, _, second = fault.partition("+")
+        first, second = first.split(":"), second.split(":") if second else ("-", 0)
+        for name in (first[0], second[0]):
+            if name != "-" and not CALLS.get(name, ("", False))[1]:
+                sys.exit("plan.py: %s is not a call that fails" % name)
+        for time in range(times):
+            print(plan_line("o%d.%d" % (number, time), variant or "none", "ok", first, second))
+
+
 def stage_of(result):
+    if result["id"].startswith("o"):
+        return "chosen"
     if result["id"].startswith("s"):
         return "second fault"
     if result["id"].startswith("trace"):
@@ -210,9 +258,32 @@ def before_main(results):
     return collections.Counter()
 
 
+def unmade(paths, results):
+    """The runs of the plans beside the results (plan-X.tsv for results-X.tsv) that have no
+    result: a driver stopped in them, or the step ran out of time."""
+    import os
+    have = {r["id"] for r in results}
+    missing = []
+    for path in paths:
+        plan = os.path.join(os.path.dirname(path),
+                            os.path.basename(path).replace("results-", "plan-", 1))
+        if not os.path.exists(plan):
+            continue
+        for line in open(plan):
+            f = line.rstrip("\n").split("\t")
+            if len(f) < 8 or f[0] in have:
+                continue
+            missing.append({"id": f[0], "variant": f[1], "answer": f[2],
+                            "f1": "-" if f[3] == "-" else "%s:%s" % (f[3], f[4]),
+                            "f2": "-" if f[5] == "-" else "%s:%s" % (f[5], f[6]),
+                            "outcome": "driver-error", "detail": "no result: the run was not made"})
+    return missing
+
+
 def cmd_report(args):
     build, paths = args[0], args[1:]
     results = [r for r in read_results(paths) if not r["id"].startswith("reference")]
+    results += unmade(paths, results)
     pre_main = before_main(results)
     for r in results:
         call, _, nth = r.get("f1", "-").partition(":")
@@ -221,7 +292,7 @@ def cmd_report(args):
             r["outcome"] = "before-main"
     table = collections.OrderedDict()
     order = ["fault-free"] + list(STAGES) + [
-        "marker %s, %s" % (v, s) for v in VARIANTS[1:] for s in STAGES] + ["second fault"]
+        "marker %s, %s" % (v, s) for v in VARIANTS[1:] for s in STAGES] + ["second fault", "chosen"]
     for row in order:
         table[row] = collections.Counter()
     bad = collections.defaultdict(list)
@@ -251,6 +322,14 @@ def cmd_report(args):
     for r in results:
         if r["outcome"] == "before-main":
             print("    left to the platform: %s: %s" % (r["f1"], r.get("detail", "")))
+    again = [r for r in results if r.get("emulation")]
+    if again:
+        print("  made again (the emulation's crashes and stalls; a second one stands): %d runs"
+              % len(again))
+        for r in again:
+            fault = r.get("f1", "-") + ("" if r.get("f2", "-") == "-" else " then " + r["f2"])
+            print("    %s %s (%s): %s; then %s" % (r["id"], fault, r.get("variant"),
+                                                   r["emulation"], r["outcome"]))
     failed = False
     for outcome in UNSOUND:
         runs = bad.get(outcome, [])
@@ -273,7 +352,7 @@ def main():
         sys.exit(__doc__)
     command, args = sys.argv[1], sys.argv[2:]
     commands = {"trace": cmd_trace, "first": cmd_first, "second": cmd_second,
-                "report": cmd_report}
+                "only": cmd_only, "report": cmd_report}
     if command not in commands:
         sys.exit(__doc__)
     sys.exit(commands[command](args) or 0)

@@ -2,7 +2,7 @@
 # Fault injection under Wine: runs fennrake.exe of each BUILD_DIR with fault-inject.dll loaded,
 # each of its calls failing in turn, and holds every run to a sound end; builds nothing.
 #
-#   tests/faults/win32/run.sh BUILD_DIR...
+#   tests/faults/win32/run.sh [--full] BUILD_DIR...
 #
 # Each BUILD_DIR holds fennrake.exe and tests/faults/win32/ (fault-inject.dll, and for i686
 # fault-loadlibrary.exe). The driver is the x86_64 one, from the first BUILD_DIR that has it
@@ -10,22 +10,26 @@
 # one held open with no sharing); then every call up to the second paint failing in turn, the
 # first few of each after it and during the close, and the calls each marker case adds; then,
 # for each kind of box reached, each call on the way to it as a second fault
-# (tests/faults/win32/plan.py plans them; an i686 build: allocations, GDI, windows, files and
-# the message loop, allocations before the second paint sampled, one way to each box). The runs
+# (tests/faults/win32/plan.py plans them). An i686 build, emulated and slow, fails only
+# allocations, GDI, windows, files and the message loop, with one way to each box as second
+# faults, and of those a sample (see plan.py), or with --full all but most allocations. The runs
 # are shared by FAULTS_JOBS Wine sessions at once (default 8), each with its own prefix, Xvfb
 # and virtual desktop, and a driver in each.
 #
 # Prints the table of outcomes per build (runs per stage, outcome counts) and PASS/FAIL per
 # unsound class; exits 1 when any run ended unsoundly, 2 when it could not run. Plans, results
 # and captures of failing runs go to FAULTS_ARTIFACTS (default: tests/faults/artifacts in the
-# first BUILD_DIR).
+# first BUILD_DIR). FAULTS_ONLY="FAULT..." (plan.py only) runs just those faults after the
+# fault-free traces, each FAULTS_TIMES times: to look into a run of the table again.
 set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 here=$repo/tests/faults/win32
 source "$repo/scripts/lib.sh"
 
-[[ $# -gt 0 ]] || { echo "usage: tests/faults/win32/run.sh BUILD_DIR..." >&2; exit 2; }
+full=
+[[ ${1:-} == --full ]] && { full=--full; shift; }
+[[ $# -gt 0 ]] || { echo "usage: tests/faults/win32/run.sh [--full] BUILD_DIR..." >&2; exit 2; }
 machine_of() { x86_64-w64-mingw32-objdump -f "$1" 2>/dev/null | sed -n 's/.*file format //p'; }
 names=() exes=() dlls=() slows=()
 for build in "$@"; do
@@ -126,11 +130,21 @@ phase_done() {
   done
 }
 
-# run_phase N K PLAN RESULTS: the sessions work through PLAN as phase K of build N.
+# run_phase N K PLAN RESULTS: the sessions work through PLAN as phase K of build N, or as much
+# of it as FAULTS_DEADLINE leaves time for (the runs left count as failed in the table).
+deadline=${FAULTS_DEADLINE:-1800}
+out_of_time=
 run_phase() {
   local dir=$root/build-$1
   cp "$3" "$dir/.plan-$2.tsv" && mv "$dir/.plan-$2.tsv" "$dir/plan-$2.tsv" || return 1
-  while ! phase_done "$1" "$2"; do sleep 0.5; done
+  while ! phase_done "$1" "$2"; do
+    if ((SECONDS - started > deadline)); then
+      echo "faults: out of time after $deadline s (FAULTS_DEADLINE): the runs left are not made" >&2
+      out_of_time=1
+      break
+    fi
+    sleep 0.5
+  done
   cat "$dir"/results-"$2"-*.tsv >"$4" 2>/dev/null
   [[ -s $4 ]]
 }
@@ -138,15 +152,30 @@ run_phase() {
 status=0
 for ((n = 0; n < ${#names[@]}; n++)); do
   name=${names[n]} build_started=$SECONDS i686=
-  [[ -n ${slows[n]} ]] && i686=--i686
+  if [[ -n $out_of_time ]]; then
+    echo "FAIL $name: not run, out of time"
+    status=1
+    continue
+  fi
+  [[ -n ${slows[n]} ]] && i686="--i686 $full"
   out=$artifacts/$name
   mkdir -p "$out"
-  python3 "$here/plan.py" trace >"$out/plan-trace.tsv" &&
-    run_phase "$n" 0 "$out/plan-trace.tsv" "$out/results-trace.tsv" &&
-    python3 "$here/plan.py" first $i686 "$out/results-trace.tsv" >"$out/plan-first.tsv" &&
-    run_phase "$n" 1 "$out/plan-first.tsv" "$out/results-first.tsv" &&
-    python3 "$here/plan.py" second $i686 "$out/results-first.tsv" >"$out/plan-second.tsv" &&
-    run_phase "$n" 2 "$out/plan-second.tsv" "$out/results-second.tsv"
+  if [[ -n ${FAULTS_ONLY:-} ]]; then
+    python3 "$here/plan.py" trace >"$out/plan-trace.tsv" &&
+      run_phase "$n" 0 "$out/plan-trace.tsv" "$out/results-trace.tsv" &&
+      python3 "$here/plan.py" only --times "${FAULTS_TIMES:-1}" $FAULTS_ONLY \
+        >"$out/plan-first.tsv" &&
+      run_phase "$n" 1 "$out/plan-first.tsv" "$out/results-first.tsv" &&
+      : >"$out/results-second.tsv"
+  else
+    python3 "$here/plan.py" trace >"$out/plan-trace.tsv" &&
+      run_phase "$n" 0 "$out/plan-trace.tsv" "$out/results-trace.tsv" &&
+      python3 "$here/plan.py" first $i686 "$out/results-trace.tsv" >"$out/plan-first.tsv" &&
+      run_phase "$n" 1 "$out/plan-first.tsv" "$out/results-first.tsv" &&
+      { [[ -n $out_of_time ]] || {
+        python3 "$here/plan.py" second $i686 "$out/results-first.tsv" >"$out/plan-second.tsv" &&
+          run_phase "$n" 2 "$out/plan-second.tsv" "$out/results-second.tsv"; }; }
+  fi
   phases_status=$?
   touch "$root/build-$n/end"
   for ((slot = 0; slot < jobs; slot++)); do
