@@ -1,8 +1,6 @@
 // The Win32 canvas: painting onto a window's DC, with themed or classic button faces.
 #include "toolkit/widgetset/win32/win32_state.h"
 
-#include <cstdio>
-
 #include "toolkit/base/error.h"
 
 namespace ws {
@@ -251,9 +249,10 @@ class Win32Canvas final : public Canvas {
     HRESULT got = Theme().get_theme_color(themed_theme_, kPushButtonPart, themed_state_,
                                           kTextColorProperty, &themed);
     if (FAILED(got)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(got));
-      throw Exception(std::string("ws::Canvas: GetThemeColor failed (HRESULT ") + code + ")");
+      std::string code = "0x";
+      for (int shift = 28; shift >= 0; shift -= 4)
+        code += "0123456789ABCDEF"[(static_cast<unsigned long>(got) >> shift) & 0xF];
+      throw Exception("ws::Canvas: GetThemeColor failed (HRESULT " + code + ")");
     }
     return themed;
   }
