@@ -18,7 +18,8 @@ packages=(
   xvfb x11-utils imagemagick
   icoutils python3
   clang libclang-rt-14-dev valgrind
-  libgtk-3-dev pkg-config openbox xdotool wmctrl xclip desktop-file-utils appstream dpkg-dev
+  libgtk-3-dev pkg-config openbox xdotool wmctrl xclip xsettingsd desktop-file-utils appstream
+  dpkg-dev
   sway grim wtype wl-clipboard jq
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   locales libc-l10n

@@ -1,7 +1,8 @@
 # A private X session for the Linux program: Xvfb with a window manager, openbox unless another
 # is named. Sourced (sources scripts/lib.sh).
 #
-#   linux_session_start [WIDTHxHEIGHT [WM]]   WM: openbox (default), xfwm4, mutter, kwin; sets
+#   linux_session_start [WIDTHxHEIGHT [WM]]   WM: openbox (default), xfwm4, xfwm4-compositor
+#                                             (xfwm4 with its compositor), mutter, kwin; sets
 #                                             DISPLAY, LINUX_SESSION_WIDTH, LINUX_SESSION_HEIGHT
 #   linux_session_stop                        stops the manager (and its bus) and Xvfb; also run
 #                                             at exit
@@ -23,6 +24,7 @@ _linux_session_wm_command() {
   case $1 in
     openbox) echo "openbox --sm-disable" ;;
     xfwm4) echo "xfwm4 --compositor=off --sm-client-disable" ;;
+    xfwm4-compositor) echo "xfwm4 --compositor=on --sm-client-disable" ;;
     mutter) echo "mutter --x11 --sm-disable" ;;
     kwin) echo "kwin_x11" ;;
     *) return 1 ;;

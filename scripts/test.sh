@@ -62,10 +62,10 @@ i686_exe=build/win32/fennrake.exe
 linux_lane() {
   step 10m "Linux desktop program" tests/linux/run.sh build/native
   step 5m "Linux program on Wayland" tests/wayland/run.sh build/native
-  step 15m "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
+  step 25m "Linux desktops (X11 window managers, Wayland compositors)" tests/desktops/run.sh build/native
   step 5m "accessibility on Linux (AT-SPI)" tests/linux/accessibility.sh build/native
   step 10m "Orca screen reader on Linux (control case, then the program)" tests/linux/orca.sh build/native
-  step 15m "fault injection on Linux (each failing call in turn)" \
+  step 30m "fault injection on Linux (each failing call in turn)" \
     env FAULTS_JOBS=4 tests/faults/linux/run.sh build/native
 }
 
@@ -77,7 +77,9 @@ windows_lane() {
   i686_step 25m "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
     env FENNRAKE_EXE=$i686_exe \
     E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
-  step 10m "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
+  i686_step 25m "fault injection under Wine (each failing call in turn; x86_64 in full, i686 sampled)" \
+    env FAULTS_JOBS=6 FAULTS_DEADLINE=1200 tests/faults/win32/run.sh build/win64 build/win32
+  step 15m "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
   i686_step 15m "soak, i686 build under wine32 (20 cycles)" \
     env FENNRAKE_EXE=$i686_exe tests/soak/run.sh build/win64 20
 }
@@ -94,7 +96,7 @@ builds_lane() {
   step 10m "resources and hardening" tests/resources/run.sh build/win32 build/win64 build/rebuilt
   step 20m "sanitizers and valgrind" tests/robustness/run.sh
   step 10m "fuzzing (25 s per target)" tests/fuzz/run.sh
-  step 20m "browser: unit tests as wasm under node, the page in chromium-headless-shell" bash -c browser_step
+  step 25m "browser: unit tests as wasm under node, the page in chromium-headless-shell" bash -c browser_step
 }
 
 lanes=(linux_lane windows_lane builds_lane)

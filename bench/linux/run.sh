@@ -1,38 +1,39 @@
 #!/usr/bin/env bash
-# Benchmarks the Linux program against a minimal GTK 3 window of ours in Xvfb under openbox:
-# start-up (process start until the window shows its picture; median of interleaved runs) and
-# peak RSS (after a second on screen: GTK loads some libraries after the first frame). A second
-# baseline also draws a themed button face and a line of Pango text, which cost the same in any
-# GTK program; the program's own memory is its difference to that one.
-# Builds nothing; writes build/bench/linux-results.json (linux-results-scale-N.json at scale N).
+# Benchmarks the Linux program in Xvfb under openbox, at a device scale of 1 and of 2
+# (GDK_SCALE), against the same window written the plain GTK way (widgets.c: a GtkImage and a
+# GtkButton) and against a minimal GTK 3 window of ours: start-up (process start until the
+# window shows its picture) and peak RSS (after a second on screen: GTK loads some libraries
+# after the first frame), medians of interleaved runs. A second minimal window also draws a
+# themed button face and a line of Pango text, which cost the same in any GTK program; the
+# program's own memory is its difference to that one.
+# Builds nothing; writes build/bench/linux-results.json.
 #   bench/linux/run.sh [NATIVE_BUILD_DIR]     BENCH_RUNS: runs each (default 15)
-#                                             BENCH_SCALE: GDK_SCALE for all three (default 1)
+#                                             BENCH_SCALES: the scales (default "1 2")
 set -u
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-build/native}
 [[ $build = /* ]] || build=$repo/$build
 runs=${BENCH_RUNS:-15}
-scale=${BENCH_SCALE:-1}
-export GDK_SCALE=$scale
+scales=${BENCH_SCALES:-1 2}
 fennrake=$build/fennrake
+widgets=$build/bench/linux/bench-baseline-gtk-widgets
 baseline=$build/bench/linux/bench-baseline-gtk
 text_baseline=$build/bench/linux/bench-baseline-gtk-text
-for file in "$fennrake" "$baseline" "$text_baseline"; do
+for file in "$fennrake" "$widgets" "$baseline" "$text_baseline"; do
   [[ -x $file ]] || { echo "bench: missing $file" >&2; exit 2; }
 done
 out_dir=$repo/build/bench
 mkdir -p "$out_dir"
 source "$repo/scripts/linux-session.sh"
 temp_dir work bench-linux
-linux_session_start $((1024 * scale))x$((768 * scale)) || exit 2
 
-# One start: prints "milliseconds peak_rss_kb". The picture is there when a client pixel inside
-# it is no longer the background the window starts with.
+# One start at $scale: prints "milliseconds peak_rss_kb". The picture is there when a client
+# pixel inside it is no longer the background the window starts with.
 measure() {
   local program=$1 title=$2 start id pixel pid ms rss
   start=$(date +%s%N)
-  start_program "$work" /dev/null "$program"
+  start_program "$work" /dev/null env GDK_SCALE="$scale" "$program"
   pid=$PROGRAM_PID
   id=$(wait_window "$title") || { stop_program "$pid"; return 1; }
   for _ in $(seq 400); do
@@ -51,37 +52,45 @@ measure() {
 }
 
 median() { sort -n | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-
-measure "$fennrake" "Fennrake III" >/dev/null  # warm-up, not counted
-measure "$baseline" "Baseline" >/dev/null
-: >"$work/f" && : >"$work/b" && : >"$work/t"
-# A start whose window never shows is no figure: the benchmark stops rather than count it.
-for _ in $(seq "$runs"); do
-  measure "$fennrake" "Fennrake III" >>"$work/f" &&
-    measure "$baseline" "Baseline" >>"$work/b" &&
-    measure "$text_baseline" "Baseline" >>"$work/t" ||
-    { echo "bench: a window did not show within 10 s" >&2; exit 1; }
-done
 column_median() { cut -d' ' -f"$1" "$2" | median; }
-f_ms=$(column_median 1 "$work/f"); b_ms=$(column_median 1 "$work/b")
-f_rss=$(column_median 2 "$work/f"); b_rss=$(column_median 2 "$work/b")
-t_rss=$(column_median 2 "$work/t")
-ratio=$(awk -v a="$f_ms" -v b="$b_ms" 'BEGIN{printf "%.3f", a / b}')
-diff_mb=$(awk -v a="$f_rss" -v b="$b_rss" 'BEGIN{printf "%.2f", (a - b) / 1024}')
-own_mb=$(awk -v a="$f_rss" -v b="$t_rss" 'BEGIN{printf "%.2f", (a - b) / 1024}')
 mb() { awk -v a="$1" 'BEGIN{printf "%.1f", a / 1024}'; }
-echo "at GDK_SCALE=$scale, $runs runs each"
-printf '%-30s %10s %10s %10s  %s\n' "" fennrake baseline ratio/diff goal
-printf '%-30s %10s %10s %10s  %s\n' "start-up (ms, median)" "$f_ms" "$b_ms" "$ratio" "<= 1.10"
-printf '%-30s %10s %10s %10s  %s\n' "peak RSS (MB, median)" "$(mb "$f_rss")" "$(mb "$b_rss")" \
-  "+$diff_mb" "<= +3 MB"
-printf '%-30s %10s %10s %10s\n' "  vs baseline + text, theme" "$(mb "$f_rss")" "$(mb "$t_rss")" \
-  "+$own_mb"
-results=$out_dir/linux-results$([[ $scale == 1 ]] || echo "-scale-$scale").json
-cat >"$results" <<JSON
-{"startup_ms": {"fennrake": $f_ms, "baseline": $b_ms, "ratio": $ratio},
- "peak_rss_kb": {"fennrake": $f_rss, "baseline": $b_rss, "difference_mb": $diff_mb,
-                 "baseline_with_text_and_theme": $t_rss, "difference_to_it_mb": $own_mb},
- "runs": $runs, "scale": $scale}
-JSON
+diff_mb() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%+.2f", (a - b) / 1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.3f", a / b}'; }
+
+json=
+for scale in $scales; do
+  linux_session_start $((1024 * scale))x$((768 * scale)) || exit 2
+  measure "$fennrake" "Fennrake III" >/dev/null  # warm-up, not counted
+  measure "$widgets" "Baseline" >/dev/null
+  : >"$work/f" && : >"$work/w" && : >"$work/b" && : >"$work/t"
+  # A start whose window never shows is no figure: the benchmark stops rather than count it.
+  for _ in $(seq "$runs"); do
+    measure "$fennrake" "Fennrake III" >>"$work/f" &&
+      measure "$widgets" "Baseline" >>"$work/w" &&
+      measure "$baseline" "Baseline" >>"$work/b" &&
+      measure "$text_baseline" "Baseline" >>"$work/t" ||
+      { echo "bench: a window did not show within 10 s" >&2; exit 1; }
+  done
+  linux_session_stop
+  f_ms=$(column_median 1 "$work/f") w_ms=$(column_median 1 "$work/w") b_ms=$(column_median 1 "$work/b")
+  f_rss=$(column_median 2 "$work/f") w_rss=$(column_median 2 "$work/w")
+  b_rss=$(column_median 2 "$work/b") t_rss=$(column_median 2 "$work/t")
+  echo "at GDK_SCALE=$scale, $runs runs each, interleaved"
+  printf '%-34s %9s %9s %11s  %s\n' "" fennrake other ratio/diff goal
+  printf '%-34s %9s %9s %11s  %s\n' "start-up (ms), vs GtkImage+GtkButton" "$f_ms" "$w_ms" \
+    "$(ratio "$f_ms" "$w_ms")" "<= 1.00"
+  printf '%-34s %9s %9s %11s  %s\n' "peak RSS (MB), vs GtkImage+GtkButton" "$(mb "$f_rss")" \
+    "$(mb "$w_rss")" "$(diff_mb "$f_rss" "$w_rss")" "<= +0.30"
+  printf '%-34s %9s %9s %11s\n' "start-up (ms), vs minimal window" "$f_ms" "$b_ms" \
+    "$(ratio "$f_ms" "$b_ms")"
+  printf '%-34s %9s %9s %11s\n' "peak RSS (MB), vs minimal window" "$(mb "$f_rss")" \
+    "$(mb "$b_rss")" "$(diff_mb "$f_rss" "$b_rss")"
+  printf '%-34s %9s %9s %11s\n' "  vs minimal + text, theme" "$(mb "$f_rss")" "$(mb "$t_rss")" \
+    "$(diff_mb "$f_rss" "$t_rss")"
+  json+=${json:+,$'\n'}" \"$scale\": {\"startup_ms\": {\"fennrake\": $f_ms, \"widgets\": $w_ms, \"minimal\": $b_ms},
+       \"peak_rss_kb\": {\"fennrake\": $f_rss, \"widgets\": $w_rss, \"minimal\": $b_rss,
+                       \"minimal_with_text_and_theme\": $t_rss}}"
+done
+results=$out_dir/linux-results.json
+printf '{"runs": %s, "scales": {\n%s}}\n' "$runs" "$json" >"$results"
 echo "wrote $results"

@@ -328,28 +328,38 @@ async function checkPointer(label, initial) {
   const origin = await windowBox(page);
   const at = (x, y) => page.mouse.move(origin.x + x, origin.y + y);
   const cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+  // What the canvas heard, for the message of a look that is wrong.
+  let heard = '';
+  await page.$eval('.fennrake-window canvas', canvas => {
+    window.fennrakeHeard = [];
+    for (const type of ['pointerdown', 'pointerup', 'pointermove', 'pointerleave', 'pointercancel',
+                        'gotpointercapture', 'lostpointercapture'])
+      canvas.addEventListener(type, e => window.fennrakeHeard.push(`${type} ${e.clientX},${e.clientY}`));
+  });
   const look = async name => {
     await settled(page);
+    heard = (await page.evaluate(() => window.fennrakeHeard.splice(0))).join(', ') || 'nothing';
     return shot(page, `${label}-${name}`.replace(/\W+/g, '-'));
   };
+  const checkLook = (name, problem) => check(name, problem && `${problem} (the canvas heard: ${heard})`);
   await at(cx, cy);
   const hot = await look('hot');
   const inButton = picture => differing(picture, initial) - differing(picture, initial, button);
-  check(`${label}: the button lights up under the pointer, and only the button`,
-        inButton(hot) > 0 && differing(hot, initial, button) === 0 ? '' :
-        `${inButton(hot)} pixels changed in it, ${differing(hot, initial, button)} outside`);
+  checkLook(`${label}: the button lights up under the pointer, and only the button`,
+            inButton(hot) > 0 && differing(hot, initial, button) === 0 ? '' :
+            `${inButton(hot)} pixels changed in it, ${differing(hot, initial, button)} outside`);
   await page.mouse.down();
   const pressed = await look('pressed');
-  check(`${label}: pressed while held`,
-        differing(pressed, hot) > 0 && differing(pressed, initial, button) === 0 ? '' : 'no change from hot, or outside');
+  checkLook(`${label}: pressed while held`,
+            differing(pressed, hot) > 0 && differing(pressed, initial, button) === 0 ? '' : 'no change from hot, or outside');
   await at(geometry.client_width + 40, -30);
   const off = await look('dragged-off');
-  check(`${label}: dragged off while held, the button is up again`, differing(off, initial) === 0 ? '' :
-        `${differing(off, initial)} pixels differ from the normal look`);
+  checkLook(`${label}: dragged off while held, the button is up again`, differing(off, initial) === 0 ? '' :
+            `${differing(off, initial)} pixels differ from the normal look`);
   await at(cx + 20, cy);
   const back = await look('dragged-back');
-  check(`${label}: dragged back, pressed again`, differing(back, pressed) === 0 ? '' :
-        `${differing(back, pressed)} pixels differ from pressed`);
+  checkLook(`${label}: dragged back, pressed again`, differing(back, pressed) === 0 ? '' :
+            `${differing(back, pressed)} pixels differ from pressed`);
   await page.mouse.up();
   const released = await look('released');
   const lookOf = picture => ({face: pixel(picture, button.right - 6, button.top + 6),
@@ -360,12 +370,12 @@ async function checkPointer(label, initial) {
   check(`${label}: the button looks like the browser's own, normal and pressed`,
         differ.map(k => `${k}: face ${hex(ours[k].face)} frame ${hex(ours[k].border)}, the browser's ` +
                         `${hex(controlLooks[k].face)} ${hex(controlLooks[k].border)}`).join('; '));
-  check(`${label}: released over it, lit again and otherwise as before`,
-        differing(released, hot) === 0 ? '' : `${differing(released, hot)} pixels differ from hot`);
+  checkLook(`${label}: released over it, lit again and otherwise as before`,
+            differing(released, hot) === 0 ? '' : `${differing(released, hot)} pixels differ from hot`);
   await at(geometry.client_width + 40, 10);
   const left = await look('left');
-  check(`${label}: the pointer gone, the window as it was`, differing(left, initial) === 0 ? '' :
-        `${differing(left, initial)} pixels differ`);
+  checkLook(`${label}: the pointer gone, the window as it was`, differing(left, initial) === 0 ? '' :
+            `${differing(left, initial)} pixels differ`);
   await at(40, 40);
   await page.mouse.down();
   await page.mouse.up();
@@ -374,8 +384,8 @@ async function checkPointer(label, initial) {
   await page.mouse.up();
   await at(geometry.client_width + 40, 10);
   const clicked = await look('picture-clicked');
-  check(`${label}: clicks on the picture and the strip change nothing`, differing(clicked, initial) === 0 ? '' :
-        `${differing(clicked, initial)} pixels differ`);
+  checkLook(`${label}: clicks on the picture and the strip change nothing`, differing(clicked, initial) === 0 ? '' :
+            `${differing(clicked, initial)} pixels differ`);
   const pressedByReader = await page.evaluate(() => {
     const element = document.querySelector('.fennrake-items [role="button"]');
     element.click();  // what Chromium does for a reader's press

@@ -28,8 +28,9 @@ source "$repo/tests/desktops/wayland.sh"
 
 # The environments: name, display server, window manager or compositor, scale. A HiDPI case is
 # one more row at scale 2 (X11: GDK_SCALE; Wayland: the output's scale). The screen is 1280 x 1024
-# logical pixels, so SCALE times that in device pixels. The last row is Xvfb with no manager,
-# where the step itself states a frame late and forces a size.
+# logical pixels, so SCALE times that in device pixels. "no-manager" is Xvfb with no manager,
+# where the step itself states a frame late and forces a size; "xfwm4-csd" is xfwm4 with its
+# compositor and GTK_CSD=1, where GTK draws the frame (one title bar, as on a plain GTK window).
 environments=(
   "openbox       x11      openbox  1"
   "xfwm4         x11      xfwm4    1"
@@ -40,6 +41,7 @@ environments=(
   "mutter        wayland  mutter   1"
   "kwin_wayland  wayland  kwin     1"
   "no-manager    x11_bare -        1"
+  "xfwm4-csd     x11_csd  xfwm4-compositor 1"
   "openbox-2x    x11      openbox  2"
   "sway-2x       wayland  sway     2"
 )

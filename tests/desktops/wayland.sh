@@ -89,13 +89,15 @@ weston_resize() {
   xdotool mousemove 640 500 keydown super mousedown 3 mousemove 760 620 mousemove 880 740 \
     mouseup 3 keyup super
 }
-# Clicks the close button of GTK's header bar. Where the window lies, weston decides at random:
-# the pointer's entry into the surface tells (surface-local coordinates of a known point).
-weston_close() {
-  local log=$1 point surface enter gx gy gw
+# weston_locate LOG: where the surface of the program whose protocol LOG traces lies on the
+# screen: the pointer's entry into it tells (surface-local coordinates of a known point); weston
+# places windows at random. Sets surface_x, surface_y and its window geometry gx gy gw gh; false
+# when the pointer finds it nowhere.
+weston_locate() {
+  local log=$1 point surface enter sx sy
   surface=$(sed -n 's/.*-> xdg_wm_base@[0-9]*\.get_xdg_surface(new id xdg_surface@[0-9]*, \(wl_surface@[0-9]*\))$/\1/p' \
     "$log" | tail -1)
-  for point in "640 500" "300 500" "980 500"; do
+  for point in "640 500" "300 500" "980 500" "640 300" "640 700"; do
     xdotool mousemove $point
     sleep 0.3
     enter=$(grep -E "wl_pointer@[0-9]+\.enter\([0-9]+, $surface, " "$log" | tail -1)
@@ -104,11 +106,100 @@ weston_close() {
   done
   [[ -n $enter ]] || return 1
   read -r sx sy < <(sed 's/.*, \([0-9.-]*\), \([0-9.-]*\))$/\1 \2/' <<<"$enter")
-  read -r gx gy gw _ < <(wl_last "$log" set_window_geometry | tr -d ,)
+  read -r gx gy gw gh < <(wl_last "$log" set_window_geometry | tr -d ,)
+  surface_x=$((${point% *} - ${sx%.*})) surface_y=$((${point#* } - ${sy%.*}))
+}
+# Clicks the close button of GTK's header bar.
+weston_close() {
+  weston_locate "$1" || return 1
   # Adwaita's close button: 20 pixels in from the right edge, in the middle of the title bar.
-  xdotool mousemove $((${point% *} - ${sx%.*} + gx + gw - 20)) $((${point#* } - ${sy%.*} + gy + 18)) click 1
+  xdotool mousemove $((surface_x + gx + gw - 20)) $((surface_y + gy + 18)) click 1
 }
 weston_screenshot() { import -window root "png:$1" 2>/dev/null; }
+
+# Under weston, driven through its Xvfb: captures of the client taken at once after each hover,
+# press, release and leave, a few in a row, must each show the state before the step or the one
+# after, pixel for pixel (the whole states captured settled first), never a part of one over the
+# other. (weston's shell has no minimise.) The pointer weston draws is left out of them.
+weston_whole_states() {
+  local client_x client_y crop hot pressed mixed= round
+  xdotool mousemove 0 0
+  if ! weston_locate "$work/program.log"; then
+    fail "only whole states on screen" "the pointer found the window nowhere"
+    return
+  fi
+  xdotool mousemove 0 0
+  # The client lies below GTK's title bar, at the bottom of the window's geometry.
+  client_x=$((surface_x + gx)) client_y=$((surface_y + gy + gh - client_height))
+  crop=${client_width}x$client_height+$client_x+$client_y
+  # client_shot OUT: the client as weston shows it now, without the pointer that weston draws
+  # into its output where the steps put it, on the button's middle.
+  local cursor_x=$((button_left + button_width / 2 - 4)) cursor_y=$((button_top + button_height / 2 - 4))
+  local cursor_bottom=$((button_top + button_height - 2))
+  client_shot() {
+    import -window root -crop "$crop" +repage png:- 2>/dev/null | convert - -fill black \
+      -draw "rectangle $cursor_x,$cursor_y $((cursor_x + 32)),$cursor_bottom" "png:$1"
+  }
+  # client_settled OUT [BEFORE]: once it no longer shows BEFORE and two shots in a row agree.
+  client_settled() {
+    local i
+    for i in $(seq 30); do
+      client_shot "$1"
+      [[ -z ${2:-} || $(differing_pixels "$1" "$2") != 0 ]] && break
+      sleep 0.1
+    done
+    for i in $(seq 30); do
+      sleep 0.15
+      client_shot "$1.b"
+      [[ $(differing_pixels "$1" "$1.b") == 0 ]] && return 0
+      mv "$1.b" "$1"
+    done
+  }
+  client_settled "$work/weston-normal.png"
+  without_button "$work/expected.ppm" "$work/expected-masked.png"
+  CHECK_PREFIX="$environment: whole states, " check_pixels "$work/weston-normal.png" \
+    "$work/expected-masked.png"
+  local button_x=$((client_x + button_left + button_width / 2))
+  local button_y=$((client_y + button_top + button_height / 2))
+  xdotool mousemove "$button_x" "$button_y"
+  client_settled "$work/weston-hot.png" "$work/weston-normal.png"
+  xdotool mousedown 1
+  client_settled "$work/weston-pressed.png" "$work/weston-hot.png"
+  xdotool mouseup 1 mousemove 0 0
+  hot=$(differing_pixels "$work/weston-hot.png" "$work/weston-normal.png")
+  pressed=$(differing_pixels "$work/weston-pressed.png" "$work/weston-hot.png")
+  if [[ $hot == 0 || $pressed == 0 || -z $hot || -z $pressed ]]; then
+    fail "set-up: the pointer lights and presses the button" \
+      "hot differs from normal by ${hot:-?} pixels, pressed from hot by ${pressed:-?}"
+    return
+  fi
+  pass "set-up: the pointer lights and presses the button"
+  local states=(normal="$work/weston-normal.png" hot="$work/weston-hot.png"
+    pressed="$work/weston-pressed.png")
+  # step_shows NAME BEFORE AFTER
+  step_shows() {
+    local i state
+    for i in 1 2 3; do
+      client_shot "$work/step.png"
+      state=$(state_of "$work/step.png" "${states[@]}")
+      [[ $state == "$2" || $state == "$3" ]] && continue
+      cp "$work/step.png" "$shots/$environment-mixed-$1-$i.png"
+      mixed+=" $1: capture $i shows ${state:-no whole state};"
+    done
+  }
+  for round in 1 2 3; do
+    xdotool mousemove "$button_x" "$button_y"
+    step_shows "hover-$round" normal hot
+    xdotool mousedown 1
+    step_shows "press-$round" hot pressed
+    xdotool mouseup 1
+    step_shows "release-$round" pressed hot
+    xdotool mousemove 0 0
+    step_shows "leave-$round" hot normal
+  done
+  [[ -z $mixed ]] && pass "hover, press, release and leave, 3 times: only whole states on screen" ||
+    fail "hover, press, release and leave: only whole states on screen" "$mixed"
+}
 
 # ---- The environment
 
@@ -186,6 +277,7 @@ wayland_environment() {
     "${compositor}_screenshot" "$shots/$environment.png"
   fi
 
+  [[ $compositor == weston ]] && weston_whole_states
   local title_bar=$((${fixed#*x} - client_height))
   problem=$(wl_size_problem "$work/program.log" "$fixed")
   [[ -z $problem ]] && pass "client ${client_size}$( ((title_bar)) && echo " under a $title_bar-pixel title bar"), minimum = maximum" ||

@@ -5,6 +5,9 @@
 #   x11_bare_environment - SCALE
 #                               Xvfb with no manager, the test acting as one that states the
 #                               frame late and forces a size
+#   x11_csd_environment WM SCALE
+#                               GTK_CSD=1 under a compositing manager: GTK's frame only, on the
+#                               control and on the program
 #
 # A window's size is its client's in device pixels: the logical size times SCALE (GDK_SCALE).
 
@@ -186,4 +189,63 @@ x11_bare_environment() {
   stop_program
   no_gtk_warnings "$work/program.log"
   xvfb_stop
+}
+
+# csd_read ID: the window's frame as the manager states it (_NET_FRAME_EXTENTS), as GTK states
+# its own (_GTK_FRAME_EXTENTS: the shadow around it), and its X window's size.
+csd_read() {
+  local props
+  props=$(xprop -id "$1" _NET_FRAME_EXTENTS _GTK_FRAME_EXTENTS 2>/dev/null)
+  net_frame=$(sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p' <<<"$props")
+  gtk_frame=$(sed -n 's/^_GTK_FRAME_EXTENTS(CARDINAL) = //p' <<<"$props")
+  x11_read "$1"
+  size=${client_w}x$client_h
+}
+
+# With its compositor, xfwm4 leaves the frame to GTK where GTK_CSD=1 asks for it: one title bar,
+# GTK's, on a plain GTK window (the control) and on the program alike. The program's client is
+# where the control's is: below GTK's title bar, inside its shadow.
+x11_csd_environment() {
+  local wm=$1 control_net control_gtk control_size shadow_l shadow_t header
+  scale=$2 device_w=$((client_width * $2)) device_h=$((client_height * $2))
+  [[ -f $work/expected-masked.png ]] || without_button "$work/expected.ppm" "$work/expected-masked.png"
+  linux_session_start "$screen" "$wm" || { fail "session" "$wm did not start"; return; }
+  xdotool mousemove 0 0
+  start_program "$work" "$work/control.log" env GTK_CSD=1 "$control"
+  window=$(wait_framed_window "$control_title")
+  [[ -n $window ]] && csd_read "$window"
+  control_net=$net_frame control_gtk=$gtk_frame control_size=$size
+  [[ -n $window ]] && import -window root "png:$work/csd-control.png" 2>/dev/null && x11_close
+  if [[ -z $window || $code != 0 || -z $control_gtk || $control_net != "0, 0, 0, 0" ]]; then
+    fail "set-up: a plain GTK window with GTK_CSD=1 has GTK's frame only, closes with 0" \
+      "${window:-no window}, _NET_FRAME_EXTENTS ${control_net:-none}, _GTK_FRAME_EXTENTS ${control_gtk:-none}, exit $code"
+    linux_session_stop
+    return
+  fi
+  pass "set-up: a plain GTK window with GTK_CSD=1 has GTK's frame only (_GTK_FRAME_EXTENTS $control_gtk)"
+
+  start_program "$work" "$work/program.log" env GTK_CSD=1 "$program"
+  window=$(wait_framed_window "$title")
+  x11_appeared || { linux_session_stop; return; }
+  csd_read "$window"
+  [[ $net_frame == "$control_net" && $gtk_frame == "$control_gtk" ]] &&
+    pass "one title bar, GTK's: _NET_FRAME_EXTENTS $net_frame, _GTK_FRAME_EXTENTS as the control's" ||
+    fail "one title bar, GTK's" \
+      "_NET_FRAME_EXTENTS $net_frame (control: $control_net), _GTK_FRAME_EXTENTS ${gtk_frame:-none} (control: $control_gtk)"
+  verdict "the window ${control_size} as the control's" \
+    "$([[ $size == "$control_size" ]] || echo "it is $size")"
+  # The client: inside the shadow, below the title bar (what the window has above its client).
+  read -r shadow_l _ shadow_t _ <<<"${gtk_frame//,/}"
+  header=$((client_h - device_h - shadow_t - ${gtk_frame##*, }))
+  capture_settled "$window" "$work/csd-window.png" 2>/dev/null
+  import -window root "png:$work/csd-program.png" 2>/dev/null
+  convert "$work/csd-window.png" -crop "${client_width}x$client_height+$shadow_l+$((shadow_t + header))" \
+    +repage "$work/csd-client.png"
+  CHECK_PREFIX="$environment: client: " check_pixels "$work/csd-client.png" "$work/expected-masked.png"
+  x11_close
+  [[ $code == 0 ]] && pass "closing through the window manager exits with 0" ||
+    fail "closing through the window manager exits with 0" "exit: $code"
+  no_gtk_warnings "$work/program.log"
+  convert "$work/csd-control.png" "$work/csd-program.png" +append "png:$shots/$environment.png"
+  linux_session_stop
 }

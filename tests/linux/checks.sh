@@ -13,6 +13,8 @@
 #                                       are one colour
 #   corners_problem PNG                 empty when the button's four corner pixels are the form
 #                                       colour (check_pixels reads it off the strips)
+#   state_of SHOT NAME=PNG...          the NAME of the whole state SHOT shows pixel for pixel, or
+#                                       nothing
 #   box_text REASON                     the error box's text for a marker file that can't be read
 #   gtk_warnings LOG                    the lines of LOG where GTK, GDK or GLib warn
 #   windows_of_type TYPE                the visible windows titled like the program whose
@@ -47,6 +49,14 @@ linux_checks_init() {
   client_size=${client_width}x$client_height
   "$build/tests/expected_picture/expected_picture" "$repo/ui/art" "$work/expected.ppm" ||
     fail "expected picture" "expected_picture failed"
+}
+
+state_of() {
+  local shot=$1 state
+  shift
+  for state in "$@"; do
+    [[ $(differing_pixels "$shot" "${state#*=}") == 0 ]] && { echo "${state%%=*}"; return; }
+  done
 }
 
 wait_exit() {

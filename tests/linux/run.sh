@@ -172,6 +172,44 @@ n=$(differing_pixels "$work/restored.png" "$work/initial.png")
 [[ $state_min == IsUnMapped && $n == 0 ]] && pass "minimise and restore: pixels as before" ||
   fail "minimise and restore: pixels as before" "minimised state $state_min, $n pixels differ"
 
+# Nothing between the whole states is ever on screen: captures taken at once after each step
+# (no waiting for the paint to settle), a few in a row, each show the state before the step or
+# the one after, pixel for pixel, never a part of one over the other. Between a map and the
+# first draw after it the server shows the window empty, black, as it does any window's.
+convert -size "${client_width}x$client_height" xc:black "$work/unpainted.png"
+whole_states=(normal="$work/initial.png" hot="$work/hot.png" pressed="$work/pressed.png"
+  unpainted="$work/unpainted.png")
+# step_shows NAME BEFORE AFTER: the captures after the step NAME, into $mixed when not whole.
+step_shows() {
+  local name=$1 i state
+  for i in 1 2 3; do
+    import -window "$main_id" "png:$work/step.png" 2>/dev/null
+    state=$(state_of "$work/step.png" "${whole_states[@]}")
+    [[ $state == "$2" || $state == "$3" ]] && continue
+    mkdir -p "$build/tests/linux" && cp "$work/step.png" "$build/tests/linux/mixed-$((++mixed_count)).png"
+    mixed+=" $name: capture $i shows ${state:-no whole state};"
+  done
+}
+mixed= mixed_count=0
+rm -f "$build"/tests/linux/mixed-*.png
+for round in 1 2 3; do
+  xdotool mousemove "$button_x" "$button_y"
+  step_shows "hover $round" normal hot
+  xdotool mousedown 1
+  step_shows "press $round" hot pressed
+  xdotool mouseup 1
+  step_shows "release $round" pressed hot
+  xdotool mousemove 5 5
+  step_shows "leave $round" hot normal
+  xdotool windowminimize "$main_id"
+  wait_for 5 "the window unmapped" eval '[[ $(map_state "$main_id") == IsUnMapped ]]'
+  xdotool windowactivate "$main_id" 2>/dev/null
+  wait_for 5 "the window mapped" eval '[[ $(map_state "$main_id") == IsViewable ]]'
+  step_shows "minimise and restore $round" unpainted normal
+done
+[[ -z $mixed ]] && pass "hover, press, release, leave, minimise and restore, 3 times: only whole states on screen" ||
+  fail "hover, press, release, leave, minimise and restore: only whole states on screen" "$mixed"
+
 # Closing through the window manager (_NET_CLOSE_WINDOW, which openbox turns into
 # WM_DELETE_WINDOW) ends the program with 0.
 wmctrl -i -c "$main_id"
@@ -331,6 +369,92 @@ if "$probe" fonts-and-colours --describe >"$work/table/rows"; then
 else
   fail "fonts and colours" "probe fonts-and-colours --describe failed"
 fi
+
+# ---- Text as the desktop renders it
+
+# A settings manager of the test's own (xsettingsd) states the font rendering; the caption must
+# follow it as a GtkLabel of the same font does, at start and when it changes while the program
+# runs (font_options.py). A GtkLabel keeps the rendering it started with until its style
+# changes, so the control for a change is a label started after it.
+xsettings_conf=$work/xsettings.conf
+xsettings_pid=
+# xsettings SETTING: states it (grey, no-antialias, rgb), starting the manager if need be.
+xsettings() {
+  case $1 in
+    grey) printf 'Xft/Antialias 1\nXft/RGBA "none"\n' ;;
+    no-antialias) printf 'Xft/Antialias 0\nXft/RGBA "none"\n' ;;
+    rgb) printf 'Xft/Antialias 1\nXft/RGBA "rgb"\n' ;;
+  esac >"$xsettings_conf"
+  if [[ -z $xsettings_pid ]]; then
+    xsettingsd -c "$xsettings_conf" >"$work/xsettingsd.log" 2>&1 &
+    xsettings_pid=$!
+    at_exit _lib_stop_pid "$xsettings_pid"
+    wait_for 5 "the settings manager" grep -q "Took ownership" "$work/xsettingsd.log"
+  else
+    local loaded
+    loaded=$(grep -c Loaded "$work/xsettingsd.log")
+    kill -HUP "$xsettings_pid"
+    wait_for 5 "the settings reloaded" eval '(($(grep -c Loaded "$work/xsettingsd.log") > loaded))'
+  fi
+}
+# capture_changed ID BEFORE OUT: the window once it no longer shows BEFORE, settled.
+capture_changed() {
+  local i
+  for i in $(seq 30); do
+    import -window "$1" "png:$3" 2>/dev/null
+    [[ $(differing_pixels "$3" "$2") != 0 ]] && break
+    sleep 0.1
+  done
+  capture "$1" "$3"
+}
+# label_shot OUT: a GtkLabel of the caption's font started now, captured.
+label_shot() {
+  local label label_pid
+  /usr/bin/python3 "$repo/tests/desktops/hidpi.py" --label >"$work/fonts/label.log" 2>&1 &
+  label_pid=$!
+  at_exit _lib_stop_pid "$label_pid"
+  if label=$(wait_window "Fennrake label"); then
+    xdotool windowmove "$label" 0 $((screen_h - 80))  # clear of the main window
+    capture "$label" "$1"
+  fi
+  _lib_stop_pid "$label_pid"
+}
+# font_check SETTING WHEN SHOTS: the captures SHOTS-program.png and SHOTS-label.png.
+font_check() {
+  tally "font options, $1, $2" /usr/bin/python3 "$repo/tests/linux/font_options.py" "$1" "$2" \
+    "$work/fonts/$3-program.png" "$work/fonts/$3-label.png" \
+    "$button_left" "$button_top" "$button_width" "$button_height"
+}
+# font_run FIRST THEN...: the program started under FIRST, then each of THEN stated while it
+# runs.
+font_run() {
+  local first=$1 id before setting
+  shift
+  xsettings "$first"
+  run_program "$work/fonts"
+  if ! id=$(wait_framed NORMAL); then
+    fail "font options, $first, at start" "no window ($(head -c 300 "$work/fonts/program.log"))"
+    stop_program
+    return
+  fi
+  xdotool mousemove 0 0
+  capture "$id" "$work/fonts/$first-start-program.png"
+  label_shot "$work/fonts/$first-start-label.png"
+  font_check "$first" "at start" "$first-start"
+  before=$first-start
+  for setting in "$@"; do
+    xsettings "$setting"
+    capture_changed "$id" "$work/fonts/$before-program.png" "$work/fonts/$setting-changed-program.png"
+    label_shot "$work/fonts/$setting-changed-label.png"
+    font_check "$setting" "changed while running" "$setting-changed"
+    before=$setting-changed
+  done
+  stop_program
+}
+mkdir -p "$work/fonts"
+font_run no-antialias rgb grey
+font_run rgb no-antialias
+_lib_stop_pid "$xsettings_pid"
 
 # ---- Installed files
 

@@ -146,6 +146,24 @@ problem=$(corners_problem "$work/initial.png")
 [[ -z $problem ]] && pass "button corners are the form colour" ||
   fail "button corners are the form colour" "form colour $form_colour:$problem"
 
+# Away to another workspace and back (sway has no minimise), three times: captures taken at
+# once after each return, a few in a row, show the whole window as before, pixel for pixel.
+# (Hover and press: under weston, in tests/desktops, where a pointer can be driven.)
+mixed=
+for round in 1 2 3; do
+  in_session swaymsg workspace 2 >/dev/null
+  sleep 0.3
+  in_session swaymsg workspace 1 >/dev/null
+  geometry=$(client_geometry "$(field "$main" id)")
+  for i in 1 2 3; do
+    in_session grim -g "$geometry" - >"$work/step.png" 2>/dev/null
+    n=$(differing_pixels "$work/step.png" "$work/initial.png")
+    [[ $n == 0 ]] || mixed+=" round $round, capture $i: $n pixels differ;"
+  done
+done
+[[ -z $mixed ]] && pass "another workspace and back, 3 times: the whole window at once" ||
+  fail "another workspace and back: the whole window at once" "$mixed"
+
 # A resize by the compositor leaves the client as it is.
 in_session swaymsg "[con_id=$(field "$main" id)] resize set width 800 px height 600 px" >/dev/null
 sleep 0.5

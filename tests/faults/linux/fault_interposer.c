@@ -12,7 +12,7 @@
 //   stat, fstat                      -1, errno ENOMEM
 //   open                             -1, errno EMFILE
 //   read, close                      -1, errno EIO
-//   cairo_image_surface_create,
+//   cairo_image_surface_create, gdk_window_create_similar_surface,
 //   gdk_window_create_similar_image_surface
 //                                    cairo's nil surface of CAIRO_STATUS_NO_MEMORY
 //   cairo_create                     cairo's nil context of CAIRO_STATUS_NO_MEMORY
@@ -21,8 +21,7 @@
 //   gtk_init_check, gdk_property_get FALSE
 //   gdk_pixbuf_new                   NULL
 // Counted, never failed: GLib's allocators (g_malloc and its kin, g_slice_alloc) end the
-// program when memory runs out, by their contract, and Pango's layouts and contexts have no
-// failure value; both are counted from the executable and, for the allocators, from every
+// program when memory runs out, by their contract, and Pango's layouts have no failure value; both are counted from the executable and, for the allocators, from every
 // library that calls them (GLib's calls of its own bind inside it and pass by).
 //
 // The log, one event a line, each with the counts so far ("name=N ...", calls from the
@@ -65,10 +64,10 @@
   X(malloc) X(realloc) X(calloc)                   \
   X(stat) X(fstat) X(open) X(read) X(close)        \
   X(cairo_image_surface_create)                    \
-  X(gdk_window_create_similar_image_surface)       \
+  X(gdk_window_create_similar_surface) X(gdk_window_create_similar_image_surface) \
   X(cairo_create) X(cairo_surface_status) X(cairo_status) \
   X(gtk_init_check) X(gdk_property_get) X(gdk_pixbuf_new) \
-  X(pango_cairo_create_layout) X(pango_cairo_create_context) \
+  X(pango_layout_new)                              \
   X(g_malloc) X(g_malloc0) X(g_realloc) X(g_malloc_n) X(g_malloc0_n) X(g_realloc_n) \
   X(g_slice_alloc) X(g_slice_alloc0)
 
@@ -266,8 +265,7 @@ COUNT_ONLY(g_malloc0_n, gpointer, (gsize n, gsize size), (n, size))
 COUNT_ONLY(g_realloc_n, gpointer, (gpointer p, gsize n, gsize size), (p, n, size))
 COUNT_ONLY(g_slice_alloc, gpointer, (gsize n), (n))
 COUNT_ONLY(g_slice_alloc0, gpointer, (gsize n), (n))
-COUNT_ONLY(pango_cairo_create_layout, PangoLayout*, (cairo_t * cr), (cr))
-COUNT_ONLY(pango_cairo_create_context, PangoContext*, (cairo_t * cr), (cr))
+COUNT_ONLY(pango_layout_new, PangoLayout*, (PangoContext * context), (context))
 
 // ---- Files
 
@@ -354,6 +352,13 @@ cairo_surface_t* gdk_window_create_similar_image_surface(GdkWindow* window, cair
   if (FROM_PROGRAM() && Fails(k_gdk_window_create_similar_image_surface)) return NilSurface();
   REAL(gdk_window_create_similar_image_surface);
   return real_gdk_window_create_similar_image_surface(window, format, width, height, scale);
+}
+
+cairo_surface_t* gdk_window_create_similar_surface(GdkWindow* window, cairo_content_t content,
+                                                   int width, int height) {
+  if (FROM_PROGRAM() && Fails(k_gdk_window_create_similar_surface)) return NilSurface();
+  REAL(gdk_window_create_similar_surface);
+  return real_gdk_window_create_similar_surface(window, content, width, height);
 }
 
 cairo_t* cairo_create(cairo_surface_t* target) {

@@ -33,7 +33,8 @@ CAIRO = ["out of memory"]
 FAILABLE = {
     "malloc": ALLOCATION, "realloc": ALLOCATION, "calloc": ALLOCATION,
     "stat": "ENOMEM", "fstat": "ENOMEM", "open": "EMFILE", "read": "EIO", "close": "EIO",
-    "cairo_image_surface_create": CAIRO, "gdk_window_create_similar_image_surface": CAIRO,
+    "cairo_image_surface_create": CAIRO, "gdk_window_create_similar_surface": CAIRO,
+    "gdk_window_create_similar_image_surface": CAIRO,
     "cairo_create": CAIRO, "cairo_surface_status": CAIRO, "cairo_status": CAIRO,
     "gtk_init_check": ["cannot open the display"],
     "gdk_property_get": [], "gdk_pixbuf_new": [],  # no box: the window goes on without
@@ -382,7 +383,7 @@ def report(work):
                              if n and c in FAILABLE)
             glib = sum(n for c, n in made.items() if c.startswith("all:"))
             direct = sum(n for c, n in made.items() if c in GLIB_ALLOCATORS)
-            layouts = made.get("pango_cairo_create_layout", 0)
+            layouts = made.get("pango_layout_new", 0)
             print(f"    {stage:8} {calls or '-'}  | GLib allocations {glib}"
                   f" ({direct} from the program itself), Pango layouts {layouts}")
 

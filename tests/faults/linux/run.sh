@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fault injection into the Linux program: each call of its own code that can fail (files,
-# cairo surfaces and contexts, the back buffer, the display, icons, its allocations) fails in
+# cairo surfaces and contexts, the window's images, the display, icons, its allocations) fails in
 # turn, through a preloaded interposer, and each run must end soundly.
 #
 #   tests/faults/linux/run.sh BUILD_DIR      (BUILD_DIR: the native build, e.g. build/native)

@@ -1,9 +1,10 @@
-// The GTK 3 canvas: painting into a window's cairo back buffer, text through Pango, button
-// faces in the theme's button style.
+// The GTK 3 canvas: painting into the cairo context of GTK's frame, images as surfaces of the
+// window, text through Pango at the screen's font options, button faces in the theme's style.
 #include "toolkit/widgetset/gtk3/gtk3_state.h"
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "toolkit/base/error.h"
@@ -88,66 +89,170 @@ void RoundedRectangle(cairo_t* cr, const Rect& r, int radius) {
   cairo_close_path(cr);
 }
 
-// For now an image keeps its bitmap, and is drawn into the back buffer.
-struct BitmapImage : Image {
-  Bitmap pixels;
+// An image as a surface of the window's own kind (on X11 a pixmap in the server, on Wayland
+// memory of the client's), at the device scale it was made for.
+struct DeviceImage : Image {
+  cairo_surface_t* surface = nullptr;  // owned
+  ~DeviceImage() override {
+    if (surface) cairo_surface_destroy(surface);
+  }
 };
 
-// A context on the back buffer, clipped; throws when cairo could not make one.
-cairo_t* BufferContext(Window& w, const Rect& clip) {
-  cairo_t* cr = cairo_create(w.buffer);
-  if (cairo_status_t status = cairo_status(cr)) {
-    cairo_destroy(cr);
-    throw Exception(std::string("ws::Canvas: cannot draw into the window's back buffer (") +
-                    cairo_status_to_string(status) + ")");
-  }
-  cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
-  cairo_clip(cr);
-  return cr;
+[[noreturn]] void CannotMakeImage(const Bitmap& b, const char* what, cairo_status_t status) {
+  throw Exception("ws::Canvas: cannot make a " + std::to_string(b.width) + "x" +
+                  std::to_string(b.height) + " image: " + what + " (" +
+                  cairo_status_to_string(status) + ")");
 }
 
-// Cairo and Pango draw in client pixels through the buffer's device scale; fills and bitmaps
-// go straight into its device pixels.
+// A row of the bitmap as cairo's pixels: B, G, R, A in memory, alpha premultiplied.
+void ToCairoRow(const Bitmap& b, int y, std::uint8_t* out) {
+  const std::uint8_t* p = b.Pixel(0, y);
+  for (int x = 0; x < b.width; ++x, p += 4, out += 4) {
+    const std::uint8_t a = b.has_alpha ? p[3] : 255;
+    auto premultiply = [a](std::uint8_t v) { return std::uint8_t((v * a + 127) / 255); };
+    out[0] = premultiply(p[2]), out[1] = premultiply(p[1]), out[2] = premultiply(p[0]), out[3] = a;
+  }
+}
+
+void SetSourcePixel(cairo_t* cr, std::uint32_t pixel) {
+  cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0,
+                       (pixel & 0xFF) / 255.0);
+}
+
+// gfx::Font's meanings: the desktop's interface font is gtk-font-name; Pango's absolute size
+// is the em, so a negative height is it, and a positive (cell) height is reached by scaling.
+// The window's text in the screen's font options (antialiasing, subpixel order, hinting: the
+// desktop's, through XSETTINGS under X11), as GTK's labels start with.
+PangoContext* TextContext(Window& w) {
+  if (!w.text_context)
+    w.text_context = gdk_pango_context_get_for_screen(gtk_widget_get_screen(w.area));
+  return w.text_context;
+}
+
+const PangoFontDescription* FontFor(Window& w, const Font& f) {
+  auto key = std::make_pair(f.Face(), f.height);
+  auto found = w.fonts.find(key);
+  if (found != w.fonts.end()) return found->second;
+
+  PangoFontDescription* desc = nullptr;
+  if (key.first.empty() || f.height == 0) {
+    gchar* desktop_font = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &desktop_font, nullptr);
+    desc = pango_font_description_from_string(desktop_font ? desktop_font : "Sans 10");
+    g_free(desktop_font);
+  } else {
+    desc = pango_font_description_new();
+  }
+  if (!key.first.empty()) pango_font_description_set_family(desc, key.first.c_str());
+  if (f.height < 0) {
+    pango_font_description_set_absolute_size(desc, double(-f.height) * PANGO_SCALE);
+  } else if (f.height > 0) {
+    pango_font_description_set_absolute_size(desc, double(f.height) * PANGO_SCALE);
+    PangoFontMetrics* metrics = pango_context_get_metrics(TextContext(w), desc, nullptr);
+    int cell = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+    pango_font_metrics_unref(metrics);
+    if (cell > 0)
+      pango_font_description_set_absolute_size(
+          desc, double(f.height) * PANGO_SCALE * f.height * PANGO_SCALE / cell);
+  }
+  return w.fonts.emplace(key, desc).first->second;
+}
+
+PangoLayout* Layout(Window& w, const std::string& utf8, const Font& f) {
+  PangoLayout* layout = pango_layout_new(TextContext(w));
+  pango_layout_set_font_description(layout, FontFor(w, f));
+  pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+  return layout;
+}
+
+PangoRectangle Measure(Window& w, const std::string& utf8, const Font& f) {
+  PangoLayout* layout = Layout(w, utf8, f);
+  PangoRectangle logical{};
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return logical;
+}
+
+// Draws straight into the cairo context GTK hands the draw handler: GTK composes each frame in
+// a buffer of its own and shows it whole, so nothing half drawn reaches the screen. Every
+// operation keeps to the clip.
 class GtkCanvas final : public Canvas {
  public:
-  GtkCanvas(Window& w, const Rect& clip)
-      : window_(w),
-        pixels_{cairo_image_surface_get_width(w.buffer), cairo_image_surface_get_height(w.buffer),
-                reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(w.buffer))} {
+  GtkCanvas(Window& w, cairo_t* cr, const Rect& clip)
+      : window_(w), cr_(cr), scale_(gtk_widget_get_scale_factor(w.area)) {
     SetClip(clip);
   }
 
-  int Scale() const override { return window_.buffer_scale; }
+  int Scale() const override { return scale_; }
   Rect Clip() const override { return clip_; }
   void SetClip(const Rect& r) override {
     clip_ = r.Intersect(Rect{0, 0, window_.client_width, window_.client_height});
   }
 
   void FillRect(const Rect& r, Color c) override {
-    Rect area = ScaledRect(r.Intersect(clip_), Scale());
+    Rect area = r.Intersect(clip_);
     if (area.Empty()) return;
-    cairo_surface_flush(window_.buffer);
-    FillPixels(pixels_, area, area, ResolvePixel(c, SystemColor::kBtnFace));
-    MarkDirty(area);
+    SetSourcePixel(cr_, ResolvePixel(c, SystemColor::kBtnFace));
+    cairo_rectangle(cr_, area.left, area.top, area.Width(), area.Height());
+    cairo_fill(cr_);
   }
 
-  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
-    auto image = std::make_unique<BitmapImage>();
+  std::unique_ptr<Image> MakeImage(Bitmap&& bitmap) override {
+    const Bitmap b = std::move(bitmap);  // gone once uploaded
+    GdkWindow* window = gtk_widget_get_window(window_.area);
+    // In client pixels, rounded up: the image is drawn clipped to its own size.
+    auto image = std::make_unique<DeviceImage>();
     image->width = b.width;
     image->height = b.height;
-    image->pixels = std::move(b);
+    image->surface = gdk_window_create_similar_surface(
+        window, b.has_alpha ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR,
+        (b.width + scale_ - 1) / scale_, (b.height + scale_ - 1) / scale_);
+    if (cairo_status_t status = cairo_surface_status(image->surface))
+      CannotMakeImage(b, "a surface of the window", status);
+    // Uploaded a band of rows at a time through an image of the window's own kind (under X11
+    // in memory shared with the server, which reads it from there), so that the pixels are
+    // never held twice over on the way.
+    constexpr int kBandRows = 32;
+    const int band_rows = std::min(kBandRows, b.height);
+    cairo_surface_t* band = gdk_window_create_similar_image_surface(
+        window, b.has_alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, b.width, band_rows,
+        scale_);
+    if (cairo_status_t status = cairo_surface_status(band)) {
+      cairo_surface_destroy(band);
+      CannotMakeImage(b, "a band of its pixels", status);
+    }
+    cairo_t* upload = cairo_create(image->surface);
+    cairo_set_operator(upload, CAIRO_OPERATOR_SOURCE);
+    cairo_status_t status = cairo_status(upload);
+    const int stride = cairo_image_surface_get_stride(band);
+    for (int top = 0; top < b.height && !status; top += band_rows) {
+      const int rows = std::min(band_rows, b.height - top);
+      cairo_surface_flush(band);  // the server is done with the band before
+      std::uint8_t* data = cairo_image_surface_get_data(band);
+      for (int y = 0; y < rows; ++y) ToCairoRow(b, top + y, data + std::size_t(y) * stride);
+      cairo_surface_mark_dirty(band);
+      const double at = double(top) / scale_;
+      cairo_set_source_surface(upload, band, 0, at);
+      cairo_rectangle(upload, 0, at, double(b.width) / scale_, double(rows) / scale_);
+      cairo_fill(upload);
+      status = cairo_status(upload);
+    }
+    cairo_destroy(upload);
+    cairo_surface_destroy(band);
+    if (status) CannotMakeImage(b, "its pixels on a surface of the window", status);
     return image;
   }
 
   void DrawImage(int x, int y, const Image& image) override {
-    const Bitmap& b = static_cast<const BitmapImage&>(image).pixels;
-    const int s = Scale();
-    Rect clip = ScaledRect(clip_, s);
-    Rect area = Rect{x * s, y * s, x * s + b.width, y * s + b.height}.Intersect(clip);
-    if (area.Empty()) return;
-    cairo_surface_flush(window_.buffer);
-    DrawPixels(pixels_, clip, x * s, y * s, b);
-    MarkDirty(area);
+    const double width = double(image.width) / scale_, height = double(image.height) / scale_;
+    if (Rect{x, y, x + int(width + 1), y + int(height + 1)}.Intersect(clip_).Empty()) return;
+    cairo_save(cr_);
+    ClipTo(clip_);
+    cairo_rectangle(cr_, x, y, width, height);
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, static_cast<const DeviceImage&>(image).surface, x, y);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
   }
 
   void DrawButtonFace(const Rect& r, ButtonLook look) override {
@@ -157,39 +262,39 @@ class GtkCanvas final : public Canvas {
                               ? GtkStateFlags(GTK_STATE_FLAG_ACTIVE | GTK_STATE_FLAG_PRELIGHT)
                           : look == ButtonLook::kHot ? GTK_STATE_FLAG_PRELIGHT
                                                      : GTK_STATE_FLAG_NORMAL;
-    cairo_t* cr = BufferContext(window_, clip_);
+    cairo_save(cr_);
+    ClipTo(clip_);
     gtk_style_context_save(button);
     gtk_style_context_set_state(button, state);
     // The face stays within its rounded border: the theme's outer shadow would fall on what
     // lies around the button, and the rectangle holds nothing of that.
     int radius = 0;
     gtk_style_context_get(button, state, GTK_STYLE_PROPERTY_BORDER_RADIUS, &radius, nullptr);
-    RoundedRectangle(cr, r, radius);
-    cairo_clip(cr);
-    gtk_render_background(button, cr, r.left, r.top, r.Width(), r.Height());
-    gtk_render_frame(button, cr, r.left, r.top, r.Width(), r.Height());
-    cairo_destroy(cr);
+    RoundedRectangle(cr_, r, radius);
+    cairo_clip(cr_);
+    gtk_render_background(button, cr_, r.left, r.top, r.Width(), r.Height());
+    gtk_render_frame(button, cr_, r.left, r.top, r.Width(), r.Height());
     gtk_style_context_restore(button);
+    cairo_restore(cr_);
   }
 
   int TextWidth(const std::string& utf8, const Font& f) override {
     if (utf8.empty()) return 0;
-    return Measure(utf8, f).width;
+    return Measure(window_, utf8, f).width;
   }
 
-  int TextHeight(const Font& f) override { return Measure("Ag", f).height; }
+  int TextHeight(const Font& f) override { return Measure(window_, "Ag", f).height; }
 
   void DrawText(int x, int y, const std::string& utf8, const Font& f) override {
     if (utf8.empty()) return;
-    cairo_t* cr = BufferContext(window_, clip_);
-    PangoLayout* layout = Layout(cr, utf8, f);
-    std::uint32_t pixel = ResolvePixel(f.color, SystemColor::kBtnText);
-    cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0,
-                         (pixel & 0xFF) / 255.0);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
+    PangoLayout* layout = Layout(window_, utf8, f);
+    cairo_save(cr_);
+    ClipTo(clip_);
+    SetSourcePixel(cr_, ResolvePixel(f.color, SystemColor::kBtnText));
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
     g_object_unref(layout);
-    cairo_destroy(cr);
   }
 
   // GTK shows a frame only once it is drawn whole.
@@ -197,103 +302,16 @@ class GtkCanvas final : public Canvas {
   void EndComposite() override {}
 
  private:
-  void MarkDirty(const Rect& r) {  // device pixels
-    cairo_surface_mark_dirty_rectangle(window_.buffer, r.left, r.top, r.Width(), r.Height());
-  }
-
-  // gfx::Font's meanings: the desktop's interface font is gtk-font-name; Pango's absolute size
-  // is the em, so a negative height is it, and a positive (cell) height is reached by scaling.
-  const PangoFontDescription* FontFor(cairo_t* cr, const Font& f) {
-    auto key = std::make_pair(f.Face(), f.height);
-    auto found = window_.fonts.find(key);
-    if (found != window_.fonts.end()) return found->second;
-
-    PangoFontDescription* desc = nullptr;
-    if (key.first.empty() || f.height == 0) {
-      gchar* desktop_font = nullptr;
-      g_object_get(gtk_settings_get_default(), "gtk-font-name", &desktop_font, nullptr);
-      desc = pango_font_description_from_string(desktop_font ? desktop_font : "Sans 10");
-      g_free(desktop_font);
-    } else {
-      desc = pango_font_description_new();
-    }
-    if (!key.first.empty()) pango_font_description_set_family(desc, key.first.c_str());
-    if (f.height < 0) {
-      pango_font_description_set_absolute_size(desc, double(-f.height) * PANGO_SCALE);
-    } else if (f.height > 0) {
-      pango_font_description_set_absolute_size(desc, double(f.height) * PANGO_SCALE);
-      PangoContext* context = pango_cairo_create_context(cr);
-      PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
-      int cell = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
-      pango_font_metrics_unref(metrics);
-      g_object_unref(context);
-      if (cell > 0)
-        pango_font_description_set_absolute_size(
-            desc, double(f.height) * PANGO_SCALE * f.height * PANGO_SCALE / cell);
-    }
-    return window_.fonts.emplace(key, desc).first->second;
-  }
-
-  PangoLayout* Layout(cairo_t* cr, const std::string& utf8, const Font& f) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    pango_layout_set_font_description(layout, FontFor(cr, f));
-    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
-    return layout;
-  }
-
-  PangoRectangle Measure(const std::string& utf8, const Font& f) {
-    // Measuring draws nothing: a context cairo could not make (one in error) measures as the
-    // buffer's own would, the font options of both being cairo's defaults.
-    cairo_t* cr = cairo_create(window_.buffer);
-    PangoLayout* layout = Layout(cr, utf8, f);
-    PangoRectangle logical{};
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    return logical;
+  void ClipTo(const Rect& r) {
+    cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
+    cairo_clip(cr_);
   }
 
   Window& window_;
-  PixelBuffer pixels_;
+  cairo_t* cr_;
+  const int scale_;
   Rect clip_;
 };
-
-// The buffer holds the client in the device pixels of the monitor it is on: a new scale (the
-// window moved to another monitor, the output's scale changed) makes a new buffer.
-void EnsureBuffer(Window& w) {
-  const int scale = w.area ? gtk_widget_get_scale_factor(w.area) : 1;
-  if (w.buffer && w.buffer_scale == scale) return;
-  if (w.buffer) cairo_surface_destroy(w.buffer);
-  w.buffer = nullptr;
-  const int width = w.client_width * scale, height = w.client_height * scale;
-  // Made like the window's own images (shared memory on X11), it goes on screen without a copy.
-  GdkWindow* window = w.area ? gtk_widget_get_window(w.area) : nullptr;
-  cairo_surface_t* buffer =
-      window ? gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, width, height,
-                                                       scale)
-             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_status_t status = cairo_surface_status(buffer)) {
-    cairo_surface_destroy(buffer);
-    throw Exception("ws::Window back buffer: cannot create a " + std::to_string(width) + "x" +
-                    std::to_string(height) + " image surface (" + cairo_status_to_string(status) +
-                    ")");
-  }
-  // The raster functions index rows by width: one pixel is four bytes with no row padding.
-  if (cairo_image_surface_get_stride(buffer) != width * 4) {
-    cairo_surface_destroy(buffer);
-    throw Exception("ws::Window back buffer: unexpected row stride for width " +
-                    std::to_string(width));
-  }
-  if (!window) cairo_surface_set_device_scale(buffer, scale, scale);
-  w.buffer = buffer;
-  w.buffer_scale = scale;
-  w.changed.Add(Rect{0, 0, w.client_width, w.client_height});
-  PixelBuffer pixels{width, height,
-                     reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(buffer))};
-  Rect all{0, 0, width, height};
-  FillPixels(pixels, all, all, ResolvePixel(w.background, SystemColor::kBtnFace));
-  cairo_surface_mark_dirty(buffer);
-}
 
 }  // namespace
 
@@ -344,34 +362,44 @@ std::uint32_t ResolvePixel(Color c, SystemColor fallback) {
 }
 
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty) {
-  Rect client{0, 0, w.client_width, w.client_height};
-  Rect shown = dirty.Intersect(client);
+  Rect shown = dirty.Intersect(Rect{0, 0, w.client_width, w.client_height});
   if (shown.Empty()) return;
-  EnsureBuffer(w);
-  Rect area = w.changed.Take(client);
-  if (!area.Empty()) {
+  if (cairo_status_t status = cairo_status(cr))
+    throw Exception(std::string("ws::Canvas: cannot draw into the window (") +
+                    cairo_status_to_string(status) + ")");
+  try {
+    GtkCanvas canvas(w, cr, shown);
+    w.events->Paint(canvas, shown);
+    if (cairo_status_t status = cairo_status(cr))
+      throw Exception(std::string("ws::Canvas: drawing into the window failed (") +
+                      cairo_status_to_string(status) + ")");
+  } catch (...) {
+    // The frame shows the window's background, not a paint's first half, until the next draw;
+    // the paint's own failure is the one told.
+    std::uint32_t background = ThemeCache{}.window_pixel;
     try {
-      GtkCanvas canvas(w, area);
-      w.events->Paint(canvas, area);
+      background = ResolvePixel(w.background, SystemColor::kBtnFace);
     } catch (...) {
-      w.changed.Add(area);  // drawn again at the next draw
-      throw;
     }
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    SetSourcePixel(cr, background);
+    cairo_rectangle(cr, shown.left, shown.top, shown.Width(), shown.Height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+    throw;
   }
-  cairo_surface_flush(w.buffer);
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, w.buffer, 0, 0);
-  cairo_rectangle(cr, shown.left, shown.top, shown.Width(), shown.Height());
-  cairo_fill(cr);
-  cairo_restore(cr);
+}
+
+void ForgetTextContext(Window& w) {
+  if (w.text_context) g_object_unref(w.text_context);
+  w.text_context = nullptr;
 }
 
 void FreePaintResources(Window& w) {
   for (auto& entry : w.fonts) pango_font_description_free(entry.second);
   w.fonts.clear();
-  if (w.buffer) cairo_surface_destroy(w.buffer);
-  w.buffer = nullptr;
+  ForgetTextContext(w);
 }
 
 }  // namespace ws

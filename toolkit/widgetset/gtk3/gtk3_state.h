@@ -55,11 +55,8 @@ struct Window : WindowCore {
   GtkWidget* toplevel = nullptr;
   GtkWidget* area = nullptr;  // the client: exactly client_width x client_height
 
-  // Back buffer: the whole client in CAIRO_FORMAT_RGB24 at buffer_scale device pixels a client
-  // pixel (its device scale), drawn again where `changed`.
-  cairo_surface_t* buffer = nullptr;
-  int buffer_scale = 1;
   std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;  // owned
+  PangoContext* text_context = nullptr;  // owned; at the screen's font options when made
 
   // What assistive technology is told of the client's controls: the items, and an ATK object
   // for each (owned), which the area's accessible object has as its children.
@@ -71,11 +68,14 @@ struct Window : WindowCore {
 // Canvas side (gtk3_canvas.cpp).
 ThemeCache& Theme();
 void ForgetTheme();
-// A colour as a buffer pixel, in the theme's colours; `fallback` is what kDefault means where
+// A colour as a pixel (0x00RRGGBB), in the theme's colours; `fallback` is what kDefault means where
 // it is used.
 std::uint32_t ResolvePixel(Color c, SystemColor fallback);
-// Brings the back buffer up to date (draws what changed) and shows its `dirty` part through cr.
+// Paints the client's `dirty` part into cr, GTK's frame at the window's device scale. On a
+// failure the part shows the window's background, and the exception goes on.
 void PaintClient(Window& w, cairo_t* cr, const Rect& dirty);
+// The screen's font options changed: text is laid out again in the new ones.
+void ForgetTextContext(Window& w);
 void FreePaintResources(Window& w);
 
 // Accessibility side (gtk3_accessible.cpp).

@@ -99,6 +99,16 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   return TRUE;
 }
 
+// The pointer can come in without moving after (a window above it gone, a jump of the
+// pointer under Wayland, whose enter carries the position): where it enters counts as a move,
+// as GTK's own buttons light on entry.
+gboolean OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+  auto& w = *static_cast<Window*>(data);
+  if (event->detail == GDK_NOTIFY_INFERIOR) return TRUE;
+  Guarded([&] { w.pointer.Move(int(event->x), int(event->y)); });
+  return TRUE;
+}
+
 gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   // Into a child of the area's window is no leave.
@@ -132,7 +142,8 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the toolkit decides; the window stays until DestroyWindow
 }
 
-// Another monitor or output scale: the next draw makes the buffer at the new scale.
+// Another monitor or output scale: the next draw is at the new scale, and the controls make
+// their images again for it.
 void OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   if (w.area) gtk_widget_queue_draw(w.area);
@@ -141,7 +152,15 @@ void OnScaleChanged(GObject*, GParamSpec*, gpointer data) {
 void OnStyleUpdated(GtkWidget*, gpointer data) {
   auto& w = *static_cast<Window*>(data);
   ForgetTheme();
-  FreePaintResources(w);  // the buffer's untouched parts have the old background
+  FreePaintResources(w);  // the desktop's font may have changed with it
+  if (w.area) gtk_widget_queue_draw(w.area);
+}
+
+// The desktop's font rendering changed (XSETTINGS): GTK's widgets keep what they laid out
+// until their style changes, the window draws its text in the new settings at once.
+void OnFontOptionsChanged(GObject*, GParamSpec*, gpointer data) {
+  auto& w = *static_cast<Window*>(data);
+  ForgetTextContext(w);
   if (w.area) gtk_widget_queue_draw(w.area);
 }
 
@@ -150,6 +169,8 @@ struct FrameOffer {
   bool system_menu, minimize;
 };
 
+// Where GTK draws the frame itself (client-side decorations: GTK_CSD=1, or a compositing
+// manager it decorates for), it has told the manager to draw none, and that stays.
 void OnRealize(GtkWidget* toplevel, gpointer data) {
   const auto& offer = *static_cast<FrameOffer*>(data);
   GdkWindow* window = gtk_widget_get_window(toplevel);
@@ -158,7 +179,8 @@ void OnRealize(GtkWidget* toplevel, gpointer data) {
   if (offer.system_menu) functions |= GDK_FUNC_CLOSE, decorations |= GDK_DECOR_MENU;
   if (offer.minimize) functions |= GDK_FUNC_MINIMIZE, decorations |= GDK_DECOR_MINIMIZE;
   gdk_window_set_functions(window, GdkWMFunction(functions));
-  gdk_window_set_decorations(window, GdkWMDecoration(decorations));
+  if (!gtk_style_context_has_class(gtk_widget_get_style_context(toplevel), GTK_STYLE_CLASS_CSD))
+    gdk_window_set_decorations(window, GdkWMDecoration(decorations));
 }
 
 void FreeOffer(gpointer data, GClosure*) { delete static_cast<FrameOffer*>(data); }
@@ -318,6 +340,7 @@ void FreeWindow(Window& w) {
   if (w.toplevel) {
     g_signal_handlers_disconnect_by_data(w.toplevel, &w);
     if (w.area) g_signal_handlers_disconnect_by_data(w.area, &w);
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(w.toplevel), &w);
     gtk_widget_destroy(w.toplevel);
   }
   w.toplevel = w.area = nullptr;
@@ -423,6 +446,8 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
                         GConnectFlags(0));
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(OnDelete), &w);
   g_signal_connect(toplevel, "style-updated", G_CALLBACK(OnStyleUpdated), &w);
+  g_signal_connect(gtk_widget_get_screen(w.toplevel), "notify::font-options",
+                   G_CALLBACK(OnFontOptionsChanged), &w);
 
   w.area = NewClientArea(w);
   gtk_widget_set_size_request(w.area, wspec.client_width, wspec.client_height);
@@ -430,12 +455,14 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   gtk_widget_set_halign(w.area, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(w.area, GTK_ALIGN_CENTER);
   gtk_widget_add_events(w.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                    GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(w.area, "draw", G_CALLBACK(OnDraw), &w);
   g_signal_connect(w.area, "notify::scale-factor", G_CALLBACK(OnScaleChanged), &w);
   g_signal_connect(w.area, "button-press-event", G_CALLBACK(OnButtonPress), &w);
   g_signal_connect(w.area, "button-release-event", G_CALLBACK(OnButtonRelease), &w);
   g_signal_connect(w.area, "motion-notify-event", G_CALLBACK(OnMotion), &w);
+  g_signal_connect(w.area, "enter-notify-event", G_CALLBACK(OnEnter), &w);
   g_signal_connect(w.area, "leave-notify-event", G_CALLBACK(OnLeave), &w);
   g_signal_connect(w.area, "grab-broken-event", G_CALLBACK(OnGrabBroken), &w);
   gtk_container_add(GTK_CONTAINER(toplevel), w.area);
@@ -451,7 +478,6 @@ void ShowWindow(Window* w) {
 
 void Invalidate(Window* w, const Rect& r) {
   if (!w || !w->area || r.Empty()) return;
-  w->changed.Add(r);
   gtk_widget_queue_draw_area(w->area, r.left, r.top, r.Width(), r.Height());
 }
 
