@@ -13,7 +13,6 @@ namespace ws {
 struct Window;
 struct WindowSpec;
 class WindowEvents;
-struct PixelBuffer;
 }  // namespace ws
 
 int Real_main() REAL("main");
@@ -48,15 +47,14 @@ TIMED_CALL("_Z15ScaleBitmapPartRKN3gfx6BitmapEiiRKNS_4RectE", ScaleBitmapPart, g
 TIMED_CALL("_ZN2ws12CreateWindowERKNS_10WindowSpecEPNS_12WindowEventsE", ws_CreateWindow,
            ws::Window*, (const ws::WindowSpec& wspec, ws::WindowEvents* events), (wspec, events))
 TIMED_CALL("_ZN2ws10ShowWindowEPNS_6WindowE", ws_ShowWindow, void, (ws::Window * w), (w))
-TIMED_CALL("_ZN2ws11PaintClientERNS_6WindowE", ws_PaintClient, bool, (ws::Window & w), (w))
+TIMED_CALL("_ZN2ws11PaintClientERNS_6WindowEP5HDC__RKN3gfx4RectE", ws_PaintClient, bool,
+           (ws::Window & w, HDC dc, const gfx::Rect& area), (w, dc, area))
 TIMED_CALL("_ZN2ws17LoadSystemLibraryEPKw", ws_LoadSystemLibrary, HMODULE, (const wchar_t* name),
            (name))
-TIMED_CALL("_ZN2ws10DrawPixelsERNS_11PixelBufferERKN3gfx4RectEiiRKNS2_6BitmapE", ws_DrawPixels,
-           void, (ws::PixelBuffer & dst, const gfx::Rect& clip, int x, int y, const gfx::Bitmap& b),
-           (dst, clip, x, y, b))
-TIMED_CALL("_ZN2ws10FillPixelsERNS_11PixelBufferERKN3gfx4RectES5_j", ws_FillPixels, void,
-           (ws::PixelBuffer & dst, const gfx::Rect& clip, const gfx::Rect& r, std::uint32_t px),
-           (dst, clip, r, px))
+TIMED_IMPORT(BOOL, GdiAlphaBlend,
+             (HDC dc, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+              BLENDFUNCTION f),
+             (dc, x, y, w, h, src, sx, sy, sw, sh, f))
 
 // uxtheme's entries are looked up with GetProcAddress: the toolkit gets timed ones.
 namespace {

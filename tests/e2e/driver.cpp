@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -76,11 +77,78 @@ struct FileState {
   FILETIME created{}, written{};
 };
 
+// A window of the driver's own, up in the top-left corner while it lives.
+class OtherWindow {
+ public:
+  OtherWindow()
+      : hwnd_(CreateWindowExW(0, L"STATIC", L"e2e: another window", WS_POPUP | WS_VISIBLE, 0, 0,
+                              120, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
+    if (!hwnd_) throw Failure("CreateWindowExW of another window failed: " + LastErrorText());
+  }
+  ~OtherWindow() { DestroyWindow(hwnd_); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+// The system colours of a black and white scheme (the face black, its text white) while it
+// lives; the colours before are set again after.
+class BlackAndWhiteScheme {
+ public:
+  BlackAndWhiteScheme() : before_{GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNTEXT)} {}
+  ~BlackAndWhiteScheme() { Set(before_[0], before_[1]); }
+  BlackAndWhiteScheme(const BlackAndWhiteScheme&) = delete;
+  BlackAndWhiteScheme& operator=(const BlackAndWhiteScheme&) = delete;
+  void Apply() { Set(RGB(0, 0, 0), RGB(255, 255, 255)); }
+
+ private:
+  static void Set(COLORREF face, COLORREF text) {
+    const INT which[] = {COLOR_BTNFACE, COLOR_BTNTEXT};
+    const COLORREF colours[] = {face, text};
+    if (!SetSysColors(2, which, colours))
+      throw Failure("SetSysColors failed: " + LastErrorText());
+  }
+  COLORREF before_[2];
+};
+
+// Visual styles off for programs started while it lives (ThemeManager's ThemeActive "0", read
+// as uxtheme loads); the value before is set again after.
+class ThemeOff {
+ public:
+  ThemeOff() {
+    DWORD size = sizeof before_;
+    if (RegGetValueW(HKEY_CURRENT_USER, kKey, L"ThemeActive", RRF_RT_REG_SZ, nullptr, before_,
+                     &size) != ERROR_SUCCESS)
+      before_[0] = L'1', before_[1] = 0;
+    Set(L"0");
+  }
+  ~ThemeOff() { Set(before_); }
+  ThemeOff(const ThemeOff&) = delete;
+  ThemeOff& operator=(const ThemeOff&) = delete;
+
+ private:
+  static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
+  static void Set(const wchar_t* value) {
+    LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"ThemeActive", REG_SZ, value,
+                                     DWORD((wcslen(value) + 1) * sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS)
+      throw Failure("cannot set ThemeActive: " + Narrow(SystemMessage(DWORD(status))));
+  }
+  wchar_t before_[8];
+};
+
 // The working directory and program of a fresh launch, and what the case's setup put there.
 struct Fixture {
   std::wstring work_dir, exe, arguments;
   std::vector<FileState> guarded;  // as they were before the launch
   std::vector<UniqueHandle> held;  // open with no sharing until the program is gone
+  int show_command = App::kNoShowCommand;  // the starter's, in STARTUPINFO
+  std::unique_ptr<OtherWindow> in_front;   // in the foreground as the program starts
+  std::unique_ptr<BlackAndWhiteScheme> scheme;  // the system colours while the program runs
+  std::unique_ptr<ThemeOff> theme_off;          // no visual styles for the program
 };
 
 FileState ReadFileState(const std::wstring& path) {
@@ -222,7 +290,8 @@ class Suite {
   void DropShared() { shared_.reset(); }
 
   std::unique_ptr<App> Launch(const Fixture& fixture) {
-    std::unique_ptr<App> app = App::Launch(fixture.exe, fixture.work_dir, kTitle, kWindowTimeoutMs);
+    std::unique_ptr<App> app =
+        App::Launch(fixture.exe, fixture.work_dir, kTitle, kWindowTimeoutMs, fixture.show_command);
     startup_ms_.push_back(app->window_shown_after_ms());
     return app;
   }
@@ -243,7 +312,10 @@ class Suite {
 
   // A new, empty working directory and the program under test.
   Fixture NewFixture() {
-    return Fixture{NewDir(L"launch-" + std::to_wstring(++launches_)), options_.exe, {}, {}, {}};
+    Fixture fixture;
+    fixture.work_dir = NewDir(L"launch-" + std::to_wstring(++launches_));
+    fixture.exe = options_.exe;
+    return fixture;
   }
 
   // The client of a run in an empty working directory, mouse away: what runs whose marker file
@@ -914,6 +986,46 @@ void CheckStartsNormally(Suite& suite, App& app) {
   ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
 }
 
+// ---- the starter's show command ----
+
+// A shortcut's "Run": the command goes in STARTUPINFO, and a window of the driver's is in front
+// as the program starts.
+Setup StartedWith(int show_command) {
+  return [show_command](Suite&, Fixture& fixture) {
+    fixture.show_command = show_command;
+    fixture.in_front = std::make_unique<OtherWindow>();
+    BringToFront(fixture.in_front->hwnd());
+  };
+}
+
+bool WaitIconic(HWND hwnd, bool iconic) {
+  for (DWORD start = GetTickCount(); (IsIconic(hwnd) != 0) != iconic; Sleep(30))
+    if (GetTickCount() - start > 3000) return false;
+  return true;
+}
+
+// Minimised at its first show, activated or not as asked; restored, it looks as a plain run.
+void CheckStartsMinimised(Suite& suite, App& app, bool activated) {
+  HWND hwnd = app.window();
+  Expect(WaitIconic(hwnd, true), "the window is not minimised as it shows");
+  const bool active = GetForegroundWindow() == hwnd;
+  Expect(active == activated, std::string("the minimised window is ") +
+                                  (active ? "" : "not ") + "in the foreground: " +
+                                  FocusReport(hwnd));
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  Expect(WaitIconic(hwnd, false), "SC_RESTORE did not restore the window within 3 s");
+  CheckStartsNormally(suite, app);
+}
+
+// A fixed window is not maximised: shown normally, at its own size.
+void CheckNotMaximised(Suite& suite, App& app) {
+  HWND hwnd = app.window();
+  Expect(!IsZoomed(hwnd), "the window is maximised");
+  CheckClientSize(suite, app);
+  CheckCentred(suite, app);
+  CheckStartsNormally(suite, app);
+}
+
 // What the user must see in a box: its title and text, and the buttons it offers.
 struct BoxWanted {
   std::wstring text;
@@ -1152,23 +1264,6 @@ void CheckAccessibleHitTest(Suite&, App& app) {
   Expect(name == std::wstring(kPictureName),
          "the picture found by the hit test is named " + Narrow(name.value_or(L"(none)")));
 }
-
-// A window of the driver's own, up in the top-left corner while it lives.
-class OtherWindow {
- public:
-  OtherWindow()
-      : hwnd_(CreateWindowExW(0, L"STATIC", L"e2e: another window", WS_POPUP | WS_VISIBLE, 0, 0,
-                              120, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
-    if (!hwnd_) throw Failure("CreateWindowExW of another window failed: " + LastErrorText());
-  }
-  ~OtherWindow() { DestroyWindow(hwnd_); }
-  OtherWindow(const OtherWindow&) = delete;
-  OtherWindow& operator=(const OtherWindow&) = delete;
-  HWND hwnd() const { return hwnd_; }
-
- private:
-  HWND hwnd_;
-};
 
 // An alert of the window comes, and what a reader finds in the object it names is the client,
 // titled as the window, focused, in the alert state, with the message as its description.
@@ -1532,6 +1627,145 @@ void CheckFontsAndColours(Suite& suite, App& app) {
   ExpectExitZero(app, "WM_SYSCOMMAND SC_CLOSE");
 }
 
+// ---- the caption under the user's colours ----
+
+// Common controls 6, as the program's own manifest asks for: the BUTTON the theme draws.
+const char kCommonControls6Manifest[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+    "<dependency><dependentAssembly><assemblyIdentity type=\"win32\" "
+    "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" processorArchitecture=\"*\" "
+    "publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/></dependentAssembly></dependency>"
+    "</assembly>\r\n";
+
+// A real push button of the driver's, with the program's caption and size, below its window:
+// of common controls 6 (drawn by the theme) or user32's own (the classic face).
+class ControlButton {
+ public:
+  // `dir`: where the manifest of common controls 6 is written; empty: user32's button.
+  explicit ControlButton(const std::wstring& dir) {
+    if (dir.empty()) {
+      Create();
+      return;
+    }
+    std::wstring manifest = dir + L"\\common-controls-6.manifest";
+    {
+      UniqueHandle file(CreateFileW(manifest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+      DWORD wrote = 0;
+      if (file.get() == INVALID_HANDLE_VALUE ||
+          !WriteFile(file.get(), kCommonControls6Manifest, DWORD(sizeof kCommonControls6Manifest - 1),
+                     &wrote, nullptr))
+        throw Failure("cannot write " + Narrow(manifest) + ": " + LastErrorText());
+    }
+    ACTCTXW request{};
+    request.cbSize = sizeof request;
+    request.lpSource = manifest.c_str();
+    context_ = CreateActCtxW(&request);
+    DeleteFileW(manifest.c_str());
+    if (context_ == INVALID_HANDLE_VALUE)
+      throw Failure("CreateActCtxW of common controls 6 failed: " + LastErrorText());
+    ULONG_PTR cookie = 0;
+    if (!ActivateActCtx(context_, &cookie))
+      throw Failure("ActivateActCtx failed: " + LastErrorText());
+    LoadLibraryW(L"comctl32.dll");  // registers its BUTTON in the context
+    try {
+      Create();
+    } catch (...) {
+      DeactivateActCtx(0, cookie);
+      ReleaseActCtx(context_);
+      throw;
+    }
+    DeactivateActCtx(0, cookie);
+  }
+  ~ControlButton() {
+    DestroyWindow(hwnd_);
+    if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
+  }
+  ControlButton(const ControlButton&) = delete;
+  ControlButton& operator=(const ControlButton&) = delete;
+  // Its pixels as it paints them now (its thread is the driver's: painted here).
+  Image Capture() {
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    return CaptureClient(hwnd_);
+  }
+
+ private:
+  void Create() {
+    hwnd_ = CreateWindowExW(0, L"BUTTON", kCaption, WS_POPUP | WS_VISIBLE | BS_PUSHBUTTON, 0,
+                            GetSystemMetrics(SM_CYSCREEN) - kButton.bottom + kButton.top - 40,
+                            kButton.right - kButton.left, kButton.bottom - kButton.top, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd_) throw Failure("CreateWindowExW of a BUTTON failed: " + LastErrorText());
+    SendMessageW(hwnd_, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+  }
+  HANDLE context_ = INVALID_HANDLE_VALUE;
+  HWND hwnd_ = nullptr;
+};
+
+// The contrast ratio (1 to 21) of the caption's full-strength ink to the face around it: the
+// face is the most common colour of `box`, the ink the pixel farthest from it.
+std::uint32_t MostCommon(const Image& shot, const Box& box) {
+  std::map<std::uint32_t, long> counts;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) ++counts[shot.At(x, y)];
+  auto most = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it->second > most->second) most = it;
+  return most->first;
+}
+
+double CaptionContrast(const Image& shot, const Box& box) {
+  const std::uint32_t face = MostCommon(shot, box);
+  auto luminance = [](std::uint32_t rgb) {
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      double c = (rgb >> (16 - 8 * i) & 255) / 255.0;
+      sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  double a = luminance(face), b = luminance(FarthestFrom(shot, box, face));
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Under a black and white scheme (set before the start) the caption reads as well as a real
+// button's does: beside a themed one with the theme on, a classic one with it off. The faces
+// show the set-up: the theme's is not the scheme's black, the classic one is.
+void CheckCaptionAsRealButton(Suite& suite, App& app, bool themed) {
+  ControlButton control(themed ? suite.NewDir(L"control-" + std::to_wstring(GetTickCount()))
+                               : std::wstring());
+  Prepare(app);
+  Image shot = CaptureSettled(app.window());
+  Image reference = control.Capture();
+  // The right half inside the frames: the caption's end and the face around it (the glyph lies
+  // in the left half).
+  const int middle = (kButton.left + kButton.right) / 2;
+  const Box inside_ours{middle, kButton.top + 4, kButton.right - 4, kButton.bottom - 4};
+  const Box inside_control{reference.width / 2, 4, reference.width - 4, reference.height - 4};
+  const std::uint32_t control_face = MostCommon(reference, inside_control);
+  const std::uint32_t our_face = MostCommon(shot, inside_ours);
+  Expect((control_face == 0) != themed && (our_face == 0) != themed,
+         std::string("the faces are ") + Hex(our_face) + " (ours) and " + Hex(control_face) +
+             " (the control's): not " + (themed ? "themed" : "the classic one") +
+             " under a black face colour");
+  double ours = CaptionContrast(shot, inside_ours);
+  double theirs = CaptionContrast(reference, inside_control);
+  char text[160];
+  std::snprintf(text, sizeof text, "the caption's contrast is %.2f:1, a real button's %.2f:1",
+                ours, theirs);
+  if (ours < theirs * 0.8 || ours < 3.0) suite.FailWithCapture(text, shot, &reference);
+}
+
+Setup BlackAndWhiteAtStart(bool themed) {
+  return [themed](Suite&, Fixture& fixture) {
+    if (!themed) fixture.theme_off = std::make_unique<ThemeOff>();
+    fixture.scheme = std::make_unique<BlackAndWhiteScheme>();
+    fixture.scheme->Apply();
+  };
+}
+
 // The program's cases; a 32-bit program also has those of a 32-bit address space.
 std::vector<Case> AllCases(bool program_is_32_bit) {
   const Instance shared = Instance::kShared, own = Instance::kOwn, started = Instance::kOwnStarted;
@@ -1570,6 +1804,15 @@ std::vector<Case> AllCases(bool program_is_32_bit) {
       {"marker-unreadable-ok", started, UnreadableMarker, CheckUnreadableMarkerOk},
       {"marker-unreadable-cancel", started, UnreadableMarker, CheckUnreadableMarkerCancel},
       {"startup-failure-box", started, BrokenDescription, CheckStartupFailureBox},
+      {"start-minimised", own, StartedWith(SW_SHOWMINIMIZED),
+       [](Suite& suite, App& app) { CheckStartsMinimised(suite, app, true); }},
+      {"start-minimised-no-activation", own, StartedWith(SW_SHOWMINNOACTIVE),
+       [](Suite& suite, App& app) { CheckStartsMinimised(suite, app, false); }},
+      {"start-maximised", own, StartedWith(SW_SHOWMAXIMIZED), CheckNotMaximised},
+      {"caption-black-and-white-themed", own, BlackAndWhiteAtStart(true),
+       [](Suite& suite, App& app) { CheckCaptionAsRealButton(suite, app, true); }},
+      {"caption-black-and-white-classic", own, BlackAndWhiteAtStart(false),
+       [](Suite& suite, App& app) { CheckCaptionAsRealButton(suite, app, false); }},
       // Under Wine the attribute query fails for these two: the program finds no marker.
       {"marker-fifo", own, UnixMarker(L"fifo"), CheckStartsNormally},
       {"marker-dev-zero-link", own, UnixMarker(L"dev-zero"), CheckStartsNormally},
@@ -1615,7 +1858,8 @@ std::string RunCase(Suite& suite, const Case& c) {
         std::unique_ptr<App> app =
             c.instance == Instance::kOwn
                 ? suite.Launch(fixture)
-                : App::Start(fixture.exe, fixture.work_dir, fixture.arguments);
+                : App::Start(fixture.exe, fixture.work_dir, fixture.arguments,
+                             fixture.show_command);
         c.body(suite, *app);
       }  // ended here if still running
       fixture.held.clear();

@@ -87,11 +87,15 @@ void WaitActivationQuiet(HWND hwnd) {
 }  // namespace
 
 std::unique_ptr<App> App::Start(const std::wstring& exe, const std::wstring& work_dir,
-                                const std::wstring& arguments) {
+                                const std::wstring& arguments, int show_command) {
   std::unique_ptr<App> app(new App);
   std::wstring command_line = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  if (show_command != kNoShowCommand) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = WORD(show_command);
+  }
   app->started_at_ = GetTickCount();
   if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       work_dir.c_str(), &startup, &app->process_))
@@ -102,8 +106,9 @@ std::unique_ptr<App> App::Start(const std::wstring& exe, const std::wstring& wor
 }
 
 std::unique_ptr<App> App::Launch(const std::wstring& exe, const std::wstring& work_dir,
-                                 const std::wstring& title, DWORD timeout_ms) {
-  std::unique_ptr<App> app = Start(exe, work_dir);
+                                 const std::wstring& title, DWORD timeout_ms,
+                                 int show_command) {
+  std::unique_ptr<App> app = Start(exe, work_dir, {}, show_command);
   app->WaitForWindow(title, timeout_ms);
   return app;
 }

@@ -37,12 +37,17 @@ std::string Escaped(const std::wstring& text);
 class App {
  public:
   // Starts `exe` in `work_dir`, with `arguments` on its command line after its name, and
-  // returns at once, with no window yet. Throws Failure when the process does not start.
+  // returns at once, with no window yet. A `show_command` (SW_*) other than kNoShowCommand goes
+  // in its STARTUPINFO, as a shortcut's "Run" puts it there. Throws Failure when the process
+  // does not start.
+  static constexpr int kNoShowCommand = -1;
   static std::unique_ptr<App> Start(const std::wstring& exe, const std::wstring& work_dir,
-                                    const std::wstring& arguments = {});
+                                    const std::wstring& arguments = {},
+                                    int show_command = kNoShowCommand);
   // Start, then WaitForWindow.
   static std::unique_ptr<App> Launch(const std::wstring& exe, const std::wstring& work_dir,
-                                     const std::wstring& title, DWORD timeout_ms);
+                                     const std::wstring& title, DWORD timeout_ms,
+                                     int show_command = kNoShowCommand);
   ~App();  // terminates the process if it is still running
   App(const App&) = delete;
   App& operator=(const App&) = delete;

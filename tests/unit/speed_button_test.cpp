@@ -71,15 +71,19 @@ TEST_F(SpeedButtonTest, AnOpaqueButtonPaintsItsWholeRectangleAFlatOneItsFaceOnly
   form.Show();
   ws::Window* w = ws::headless::LastWindow();
   using Op = ws::headless::DrawOp;
-  // What the button draws over its rectangle, before glyph and caption (it has neither here).
+  // What the button draws over its rectangle, before glyph and caption (it has neither here);
+  // an opaque one draws it as one composite, a transparent one over what lies below.
   auto background = [&] {
     std::vector<ws::headless::DrawOp> ops;
     ws::headless::PaintWindow(w, &ops);
     std::vector<std::pair<Op::Kind, ButtonLook>> mine;
     for (const auto& op : ops)
-      if (op.rect == button->BoundsRect()) mine.push_back({op.kind, op.look});
+      if (op.rect == button->BoundsRect() || op.kind == Op::kEndComposite)
+        mine.push_back({op.kind, op.look});
     return mine;
   };
+  const auto begin = std::pair{Op::kBeginComposite, ButtonLook::kNormal};
+  const auto end = std::pair{Op::kEndComposite, ButtonLook::kNormal};
   const auto fill = std::pair{Op::kFill, ButtonLook::kNormal};
   auto face = [](ButtonLook look) { return std::pair{Op::kButtonFace, look}; };
   struct Case {
@@ -87,11 +91,15 @@ TEST_F(SpeedButtonTest, AnOpaqueButtonPaintsItsWholeRectangleAFlatOneItsFaceOnly
     void (*act)(TForm&);
     std::vector<std::pair<Op::Kind, ButtonLook>> drawn;
   } cases[] = {
-      {false, false, [](TForm& f) { f.MouseMove(5, 5); }, {fill, face(ButtonLook::kNormal)}},
-      {false, false, [](TForm& f) { f.MouseMove(150, 70); }, {fill, face(ButtonLook::kHot)}},
-      {false, false, [](TForm& f) { f.MouseDown(150, 70); }, {fill, face(ButtonLook::kPressed)}},
-      {false, true, [](TForm& f) { f.MouseMove(5, 5); }, {fill}},
-      {false, true, [](TForm& f) { f.MouseMove(150, 70); }, {fill, face(ButtonLook::kHot)}},
+      {false, false, [](TForm& f) { f.MouseMove(5, 5); },
+       {begin, fill, face(ButtonLook::kNormal), end}},
+      {false, false, [](TForm& f) { f.MouseMove(150, 70); },
+       {begin, fill, face(ButtonLook::kHot), end}},
+      {false, false, [](TForm& f) { f.MouseDown(150, 70); },
+       {begin, fill, face(ButtonLook::kPressed), end}},
+      {false, true, [](TForm& f) { f.MouseMove(5, 5); }, {begin, fill, end}},
+      {false, true, [](TForm& f) { f.MouseMove(150, 70); },
+       {begin, fill, face(ButtonLook::kHot), end}},
       {true, false, [](TForm& f) { f.MouseMove(5, 5); }, {face(ButtonLook::kNormal)}},
       {true, true, [](TForm& f) { f.MouseMove(5, 5); }, {}},
       {true, true, [](TForm& f) { f.MouseDown(150, 70); }, {face(ButtonLook::kPressed)}},
@@ -120,12 +128,15 @@ TEST_F(SpeedButtonTest, CentresGlyphAndCaptionTogetherAndShiftsThemWhenPressed) 
     ws::headless::PaintWindow(w, &ops);
     std::vector<ws::headless::DrawOp> mine;
     for (const auto& op : ops)
-      if (op.kind != ws::headless::DrawOp::kFill) mine.push_back(op);
+      if (op.kind != ws::headless::DrawOp::kFill &&
+          op.kind != ws::headless::DrawOp::kBeginComposite &&
+          op.kind != ws::headless::DrawOp::kEndComposite)
+        mine.push_back(op);
     return mine;
   };
   // Group: 32 + 4 + 14 = 50 wide, centred in 100: glyph at 25, caption at 61.
   auto ops = layout();
-  ASSERT_EQ(ops.size(), 3u);  // the fills left out
+  ASSERT_EQ(ops.size(), 3u);  // the fills and the composite left out
   EXPECT_EQ(ops[0].kind, ws::headless::DrawOp::kButtonFace);
   EXPECT_EQ(ops[0].rect, button->BoundsRect());
   EXPECT_EQ(ops[0].look, ButtonLook::kNormal);

@@ -125,8 +125,8 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   EXPECT_EQ(wrong, 0);
 
   // Each pixel drawn once: the form colour in the two strips, the picture (its image, once
-  // scaled) only around the button, then the button: its whole rectangle in the face colour,
-  // its face, glyph and caption.
+  // scaled) only around the button, then the button as one composite: its whole rectangle in
+  // the face colour, its face, glyph and caption.
   std::vector<hl::DrawOp> ops = TheRun().ops;
   ASSERT_GE(ops.size(), 5u);
   std::size_t at = 0;
@@ -141,7 +141,11 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
     picture_area += long(ops[at].clip.Width()) * ops[at].clip.Height();
   }
   EXPECT_EQ(picture_area, long(kClientWidth) * kPictureHeight - long(kButton.Width()) * kButton.Height());
-  ASSERT_EQ(ops.size() - at, 4u);
+  ASSERT_EQ(ops.size() - at, 6u);
+  EXPECT_EQ(ops[at].kind, hl::DrawOp::kBeginComposite);
+  EXPECT_EQ(ops[at].rect, kButton);
+  EXPECT_EQ(ops.back().kind, hl::DrawOp::kEndComposite);
+  ++at;
   EXPECT_EQ(ops[at].kind, hl::DrawOp::kFill);
   EXPECT_EQ(ops[at].rect, kButton);
   EXPECT_EQ(ops[at].color, gfx::colors::kBtnFace);

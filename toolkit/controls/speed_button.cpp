@@ -86,6 +86,10 @@ const ws::Image* TSpeedButton::DeviceGlyph(ws::Canvas& canvas) {
 void TSpeedButton::Paint(ws::Canvas& canvas) {
   gfx::Rect r = BoundsRect();
   ws::ButtonLook look = Look();
+  // Face, glyph and caption overlap: shown together, or a face without its caption is seen. (A
+  // transparent button shows what lies below it, which a buffer of its own would not hold.)
+  const bool composite = !Transparent;
+  if (composite) canvas.BeginComposite(r);
   // Opaque: the whole rectangle, whatever the theme's face leaves out (rounded corners).
   if (!Transparent) canvas.FillRect(r, gfx::colors::kBtnFace);
   if (!Flat || look != ws::ButtonLook::kNormal) canvas.DrawButtonFace(r, look);
@@ -123,6 +127,7 @@ void TSpeedButton::Paint(ws::Canvas& canvas) {
   }
   if (gw) canvas.DrawImage(gx + shift, gy + shift, *glyph);
   if (tw) canvas.DrawText(tx + shift, ty + shift, Caption, font);
+  if (composite) canvas.EndComposite();
 }
 
 namespace {

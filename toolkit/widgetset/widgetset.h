@@ -92,6 +92,11 @@ class Canvas {
   virtual int TextWidth(const std::string& utf8, const Font& f) = 0;
   virtual int TextHeight(const Font& f) = 0;
   virtual void DrawText(int x, int y, const std::string& utf8, const Font& f) = 0;
+  // What is drawn from BeginComposite(r) to EndComposite() shows at once, never in part (a
+  // face, then its glyph and caption over it): a surface shown as it is drawn puts it in a
+  // buffer of r's size first; one that composes each frame itself draws straight. Not nested.
+  virtual void BeginComposite(const Rect& r) = 0;
+  virtual void EndComposite() = 0;
 };
 
 class WindowEvents {

@@ -110,6 +110,7 @@
   FAILS(kWindow, "user32.dll", GetWindowTextW, 0, ERROR_INVALID_WINDOW_HANDLE)                  \
   FAILS(kWindow, "user32.dll", SystemParametersInfoW, FALSE, ERROR_INVALID_PARAMETER)           \
   TRACED(kWindow, "user32.dll", ShowWindow)                                                     \
+  TRACED(kWindow, "kernel32.dll", GetStartupInfoW)                                              \
   TRACED(kWindow, "user32.dll", DefWindowProcW)                                                 \
   TRACED(kWindow, "user32.dll", SendMessageW)                                                   \
   TRACED(kWindow, "user32.dll", GetSysColor)                                                    \
@@ -132,7 +133,7 @@
   TRACED(kInput, "user32.dll", SetCapture)                                                      \
   TRACED(kInput, "user32.dll", GetCapture)                                                      \
   TRACED(kInput, "user32.dll", PtInRect)                                                        \
-  /* painting: the back buffer, fonts, text, button faces */                                   \
+  /* painting: images, the button's buffer, fonts, text, button faces */                        \
   FAILS(kGdi, "user32.dll", BeginPaint, nullptr, ERROR_INVALID_WINDOW_HANDLE)                   \
   TRACED(kGdi, "user32.dll", EndPaint)                                                          \
   TRACED(kGdi, "user32.dll", InvalidateRect)                                                    \
@@ -153,6 +154,9 @@
   FAILS(kGdi, "gdi32.dll", IntersectClipRect, ERROR, ERROR_NOT_ENOUGH_MEMORY)                   \
   FAILS(kGdi, "gdi32.dll", SetBkMode, 0, ERROR_INVALID_PARAMETER)                               \
   FAILS(kGdi, "gdi32.dll", SetTextColor, CLR_INVALID, ERROR_INVALID_PARAMETER)                  \
+  FAILS(kGdi, "gdi32.dll", SetBkColor, CLR_INVALID, ERROR_INVALID_PARAMETER)                    \
+  FAILS(kGdi, "gdi32.dll", SetViewportOrgEx, FALSE, ERROR_INVALID_PARAMETER)                    \
+  FAILS(kGdi, "gdi32.dll", GdiAlphaBlend, FALSE, ERROR_INVALID_PARAMETER)                       \
   FAILS(kGdi, "gdi32.dll", GetTextMetricsW, FALSE, ERROR_INVALID_HANDLE)                        \
   FAILS(kGdi, "gdi32.dll", GetTextExtentPoint32W, FALSE, ERROR_INVALID_HANDLE)                  \
   FAILS(kGdi, "gdi32.dll", ExtTextOutW, FALSE, ERROR_INVALID_HANDLE)                            \
@@ -160,6 +164,7 @@
   FAILS(kGdi, "uxtheme.dll", OpenThemeData, nullptr, ERROR_NOT_ENOUGH_MEMORY)                   \
   FAILS(kGdi, "uxtheme.dll", CloseThemeData, E_HANDLE, kKeepError)                              \
   FAILS(kGdi, "uxtheme.dll", DrawThemeBackground, E_FAIL, kKeepError)                           \
+  FAILS(kGdi, "uxtheme.dll", GetThemeColor, E_FAIL, kKeepError)                                 \
   TRACED(kGdi, "uxtheme.dll", IsThemeActive)                                                    \
   TRACED(kGdi, "uxtheme.dll", IsAppThemed)                                                      \
   FAILS(kAccessibility, "ole32.dll", CoInitializeEx, E_OUTOFMEMORY, kKeepError)                 \

@@ -94,6 +94,10 @@ class BrowserCanvas final : public Canvas {
                          clip.right, clip.bottom);
   }
 
+  // The page shows the canvas only once a frame is drawn whole.
+  void BeginComposite(const Rect&) override {}
+  void EndComposite() override {}
+
  private:
   Window& window_;
   Rect clip_;

@@ -297,6 +297,10 @@ class GtkCanvas final : public Canvas {
     g_object_unref(layout);
   }
 
+  // GTK shows a frame only once it is drawn whole.
+  void BeginComposite(const Rect&) override {}
+  void EndComposite() override {}
+
  private:
   void ClipTo(const Rect& r) {
     cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());

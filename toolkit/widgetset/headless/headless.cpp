@@ -126,6 +126,9 @@ class RecordingCanvas : public Canvas {
     op.pixel = Resolve(f.color, SystemColor::kBtnText);
     Add(op);
   }
+  // Recorded only: the buffer paints into shows nothing in between.
+  void BeginComposite(const Rect& r) override { Add(Op(DrawOp::kBeginComposite, r, clip_)); }
+  void EndComposite() override { Add(Op(DrawOp::kEndComposite, {}, clip_)); }
 
  private:
   void Fill(const Rect& r, std::uint32_t pixel) {

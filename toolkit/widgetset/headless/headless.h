@@ -15,8 +15,8 @@
 namespace ws::headless {
 
 struct DrawOp {
-  enum Kind { kFill, kBitmap, kButtonFace, kText } kind;
-  Rect rect;  // what was drawn, before clipping
+  enum Kind { kFill, kBitmap, kButtonFace, kText, kBeginComposite, kEndComposite } kind;
+  Rect rect;  // what was drawn (a composite: its rectangle), before clipping
   Rect clip;
   Color color = 0;
   std::uint32_t pixel = 0;  // what a fill or text is drawn in, resolved (0x00RRGGBB)

@@ -1,8 +1,7 @@
-// The Win32 canvas: painting into a window's back buffer, with themed or classic button faces.
+// The Win32 canvas: painting onto a window's DC, with themed or classic button faces.
 #include "toolkit/widgetset/win32/win32_state.h"
 
 #include "toolkit/base/error.h"
-#include "toolkit/widgetset/raster.h"
 
 namespace ws {
 
@@ -10,6 +9,7 @@ namespace {
 
 constexpr int kPushButtonPart = 1;  // BP_PUSHBUTTON
 constexpr int kButtonNormal = 1, kButtonHot = 2, kButtonPressed = 3;  // PBS_*
+constexpr int kTextColorProperty = 3803;                              // TMT_TEXTCOLOR
 
 UxTheme& Theme() {
   UxTheme& t = State().theme;
@@ -23,10 +23,11 @@ UxTheme& Theme() {
   Resolve(t.module, "OpenThemeData", t.open_theme_data);
   Resolve(t.module, "CloseThemeData", t.close_theme_data);
   Resolve(t.module, "DrawThemeBackground", t.draw_theme_background);
+  Resolve(t.module, "GetThemeColor", t.get_theme_color);
   Resolve(t.module, "IsThemeActive", t.is_theme_active);
   Resolve(t.module, "IsAppThemed", t.is_app_themed);
   if (!t.open_theme_data || !t.close_theme_data || !t.draw_theme_background ||
-      !t.is_theme_active || !t.is_app_themed) {
+      !t.get_theme_color || !t.is_theme_active || !t.is_app_themed) {
     FreeLibrary(t.module);
     t = UxTheme{};
     t.load_tried = true;
@@ -45,22 +46,9 @@ ThemeHandle ButtonTheme(Window& w) {
   return w.button_theme;
 }
 
-void FreeBuffer(Window& w) {
-  if (w.buffer_dc) {
-    SelectObject(w.buffer_dc, w.buffer_old_bitmap);
-    DeleteDC(w.buffer_dc);
-  }
-  if (w.buffer_bitmap) DeleteObject(w.buffer_bitmap);
-  w.buffer_dc = nullptr;
-  w.buffer_bitmap = nullptr;
-  w.buffer_old_bitmap = nullptr;
-  w.buffer_pixels = nullptr;
-  w.buffer_width = w.buffer_height = 0;
-}
+RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
-void EnsureBuffer(Window& w, int width, int height) {
-  if (w.buffer_dc && w.buffer_width == width && w.buffer_height == height) return;
-  FreeBuffer(w);
+MemorySurface MakeSurface(int width, int height, const char* what) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = width;
@@ -78,27 +66,27 @@ void EnsureBuffer(Window& w, int width, int height) {
                                           : "SelectObject");
     if (dc) DeleteDC(dc);
     if (bitmap) DeleteObject(bitmap);
-    throw Exception("ws::Window back buffer of " + std::to_string(width) + "x" +
+    throw Exception(std::string(what) + " of " + std::to_string(width) + "x" +
                     std::to_string(height) + ": " + error);
   }
-  w.buffer_dc = dc;
-  w.buffer_bitmap = bitmap;
-  w.buffer_old_bitmap = old_bitmap;
-  w.buffer_pixels = static_cast<std::uint32_t*>(bits);
-  w.buffer_width = width;
-  w.buffer_height = height;
-  w.changed.Add(Rect{0, 0, width, height});
-  PixelBuffer buffer{width, height, w.buffer_pixels};
-  Rect all{0, 0, width, height};
-  FillPixels(buffer, all, all, PixelFromColor(ResolveColor(w.background, SystemColor::kBtnFace)));
+  return MemorySurface{dc, bitmap, old_bitmap, static_cast<std::uint32_t*>(bits)};
 }
 
-// For now an image keeps its bitmap, and is drawn into the back buffer.
-struct BitmapImage : Image {
-  Bitmap pixels;
-};
+void FreeSurface(MemorySurface& s) {
+  if (s.dc) {
+    SelectObject(s.dc, s.old_bitmap);
+    DeleteDC(s.dc);
+  }
+  if (s.bitmap) DeleteObject(s.bitmap);
+  s = MemorySurface{};
+}
 
-RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+// A bitmap in the device's form, kept selected for blits: BGRA, premultiplied where it blends.
+struct DeviceImage : Image {
+  ~DeviceImage() override { FreeSurface(surface); }
+  MemorySurface surface;
+  bool blends = false;
+};
 
 // What the canvas draws with goes wrong only with the system: a paint that cannot be done
 // right fails (and is done again once that has been raised), rather than show a face or a
@@ -107,22 +95,25 @@ void Check(bool done, const char* call) {
   if (!done) throw Exception(std::string("ws::Canvas: ") + ErrorText(call));
 }
 
+// Draws straight onto the window's DC (the paint's, or WM_PRINTCLIENT's): the form paints
+// each pixel once, images are blitted from their own surfaces, and a composite (the button:
+// face, glyph, caption) is drawn in a buffer of its own size and blitted whole.
 class Win32Canvas final : public Canvas {
  public:
-  Win32Canvas(Window& w, const Rect& clip)
-      : window_(w), dc_(w.buffer_dc), buffer_{w.buffer_width, w.buffer_height, w.buffer_pixels},
-        saved_dc_(SaveDC(dc_)) {
+  Win32Canvas(Window& w, HDC dc, const Rect& clip)
+      : window_(w), target_dc_(dc), dc_(dc), saved_dc_(SaveDC(dc)) {
+    Check(saved_dc_ != 0, "SaveDC");
     try {
       Check(SetBkMode(dc_, TRANSPARENT) != 0, "SetBkMode");
       SetClip(clip);
     } catch (...) {
-      RestoreDC(dc_, saved_dc_);
+      RestoreDC(target_dc_, saved_dc_);
       throw;
     }
   }
   ~Win32Canvas() override {
-    GdiFlush();
-    RestoreDC(dc_, saved_dc_);
+    if (dc_ != target_dc_) RestoreDC(dc_, composite_saved_dc_);
+    RestoreDC(target_dc_, saved_dc_);
   }
   Win32Canvas(const Win32Canvas&) = delete;
   Win32Canvas& operator=(const Win32Canvas&) = delete;
@@ -132,29 +123,77 @@ class Win32Canvas final : public Canvas {
   Rect Clip() const override { return clip_; }
 
   void SetClip(const Rect& r) override {
-    clip_ = r.Intersect(Rect{0, 0, buffer_.width, buffer_.height});
+    clip_ = r.Intersect(Rect{0, 0, window_.client_width, window_.client_height});
     Check(SelectClipRgn(dc_, nullptr) != ERROR, "SelectClipRgn");
     Check(IntersectClipRect(dc_, clip_.left, clip_.top, clip_.right, clip_.bottom) != ERROR,
           "IntersectClipRect");
   }
 
   void FillRect(const Rect& r, Color c) override {
-    GdiFlush();
-    FillPixels(buffer_, clip_, r, PixelFromColor(ResolveColor(c, SystemColor::kBtnFace)));
+    RECT rc = ToRECT(r.Intersect(clip_));
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    Check(SetBkColor(dc_, ResolveColor(c, SystemColor::kBtnFace)) != CLR_INVALID, "SetBkColor");
+    Check(ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr), "ExtTextOutW");
   }
 
   std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
-    auto image = std::make_unique<BitmapImage>();
+    auto image = std::make_unique<DeviceImage>();
     image->width = b.width;
     image->height = b.height;
-    image->pixels = std::move(b);
+    image->blends = b.has_alpha;
+    image->surface = MakeSurface(b.width, b.height, "ws::Canvas image");
+    std::uint32_t* out = image->surface.pixels;
+    const std::uint8_t* in = b.rgba.data();
+    for (std::size_t i = 0, n = std::size_t(b.width) * b.height; i < n; ++i, in += 4) {
+      std::uint32_t a = b.has_alpha ? in[3] : 255;
+      auto channel = [a](std::uint32_t v) { return a == 255 ? v : (v * a + 127) / 255; };
+      out[i] = a << 24 | channel(in[0]) << 16 | channel(in[1]) << 8 | channel(in[2]);
+    }
     return image;
   }
 
   void DrawImage(int x, int y, const Image& image) override {
-    const Bitmap& b = static_cast<const BitmapImage&>(image).pixels;
-    GdiFlush();
-    DrawPixels(buffer_, clip_, x, y, b);
+    const auto& device = static_cast<const DeviceImage&>(image);
+    Rect shown = Rect{x, y, x + image.width, y + image.height}.Intersect(clip_);
+    if (shown.Empty()) return;
+    const int w = shown.Width(), h = shown.Height();
+    const int sx = shown.left - x, sy = shown.top - y;
+    if (device.blends) {
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      Check(GdiAlphaBlend(dc_, shown.left, shown.top, w, h, device.surface.dc, sx, sy, w, h,
+                          blend),
+            "GdiAlphaBlend");
+    } else {
+      Check(BitBlt(dc_, shown.left, shown.top, w, h, device.surface.dc, sx, sy, SRCCOPY),
+            "BitBlt");
+    }
+  }
+
+  void BeginComposite(const Rect& r) override {
+    if (dc_ != target_dc_) throw Exception("ws::Canvas: a composite inside a composite");
+    MemorySurface& buffer = CompositeBuffer(r.Width(), r.Height());
+    int saved = SaveDC(buffer.dc);
+    Check(saved != 0, "SaveDC");
+    composite_ = r;
+    composite_saved_dc_ = saved;
+    dc_ = buffer.dc;
+    Check(SetViewportOrgEx(dc_, -r.left, -r.top, nullptr), "SetViewportOrgEx");
+    Check(SetBkMode(dc_, TRANSPARENT) != 0, "SetBkMode");
+    SetClip(clip_);
+  }
+
+  void EndComposite() override {
+    if (dc_ == target_dc_) throw Exception("ws::Canvas: EndComposite without BeginComposite");
+    HDC buffer_dc = dc_;
+    Rect shown = composite_.Intersect(clip_);
+    bool restored = RestoreDC(buffer_dc, composite_saved_dc_) != FALSE;
+    dc_ = target_dc_;
+    Check(restored, "RestoreDC");
+    SetClip(clip_);
+    if (shown.Empty()) return;
+    Check(BitBlt(target_dc_, shown.left, shown.top, shown.Width(), shown.Height(), buffer_dc,
+                 shown.left - composite_.left, shown.top - composite_.top, SRCCOPY),
+          "BitBlt");
   }
 
   void DrawButtonFace(const Rect& r, ButtonLook look) override {
@@ -165,9 +204,14 @@ class Win32Canvas final : public Canvas {
                   : look == ButtonLook::kHot   ? kButtonHot
                                                : kButtonNormal;
       RECT clip = ToRECT(clip_);
-      if (SUCCEEDED(Theme().draw_theme_background(theme, dc_, kPushButtonPart, state, &rc, &clip)))
+      if (SUCCEEDED(Theme().draw_theme_background(theme, dc_, kPushButtonPart, state, &rc, &clip))) {
+        themed_face_ = r;
+        themed_theme_ = theme;
+        themed_state_ = state;
         return;
+      }
     }
+    themed_face_ = Rect{};
     // The face the system draws for a button without visual styles (themes off, uxtheme
     // missing or failing).
     UINT flags = DFCS_BUTTONPUSH | (look == ButtonLook::kPressed ? DFCS_PUSHED : 0);
@@ -190,13 +234,29 @@ class Win32Canvas final : public Canvas {
     if (utf8.empty()) return;
     WideString text = Widen(utf8);
     Check(SelectObject(dc_, FontFor(f).font), "SelectObject");
-    Check(SetTextColor(dc_, ResolveColor(f.color, SystemColor::kBtnText)) != CLR_INVALID,
-          "SetTextColor");
+    Check(SetTextColor(dc_, TextColor(f.color, x, y)) != CLR_INVALID, "SetTextColor");
     Check(ExtTextOutW(dc_, x, y, 0, nullptr, text.data(), UINT(text.size()), nullptr),
           "ExtTextOutW");
   }
 
  private:
+  // Button text takes its colour from where the face under it comes from: a themed face's
+  // text colour for its state, or the system's button text on the classic face.
+  COLORREF TextColor(Color c, int x, int y) {
+    const bool button_text = c == colors::kDefault || c == colors::kBtnText;
+    if (!button_text || !themed_face_.Contains(x, y)) return ResolveColor(c, SystemColor::kBtnText);
+    COLORREF themed = 0;
+    HRESULT got = Theme().get_theme_color(themed_theme_, kPushButtonPart, themed_state_,
+                                          kTextColorProperty, &themed);
+    if (FAILED(got)) {
+      std::string code = "0x";
+      for (int shift = 28; shift >= 0; shift -= 4)
+        code += "0123456789ABCDEF"[(static_cast<unsigned long>(got) >> shift) & 0xF];
+      throw Exception("ws::Canvas: GetThemeColor failed (HRESULT " + code + ")");
+    }
+    return themed;
+  }
+
   // CreateFontW takes heights as gfx::Font means them (negative: the em; positive: the cell);
   // the desktop's interface font is the system's message font. A font that cannot be made or
   // measured is an error: another one in its place would be the wrong text, silently.
@@ -239,29 +299,42 @@ class Win32Canvas final : public Canvas {
     }
   }
 
+  // The window's composite buffer, made again only when a composite of another size comes.
+  MemorySurface& CompositeBuffer(int width, int height) {
+    if (width <= 0 || height <= 0) throw Exception("ws::Canvas: an empty composite");
+    MemorySurface& buffer = window_.composite;
+    if (buffer.dc && window_.composite_width == width && window_.composite_height == height)
+      return buffer;
+    FreeSurface(buffer);
+    buffer = MakeSurface(width, height, "ws::Canvas composite buffer");
+    window_.composite_width = width;
+    window_.composite_height = height;
+    return buffer;
+  }
+
   Window& window_;
-  HDC dc_;
-  PixelBuffer buffer_;
+  HDC target_dc_;  // the window's
+  HDC dc_;         // what is drawn on: the window's, or the composite buffer
   int saved_dc_;
   Rect clip_;
+  Rect composite_;  // client pixels the buffer holds
+  // The last button face, while the theme drew it: where, with which theme, in which state.
+  Rect themed_face_;
+  ThemeHandle themed_theme_ = nullptr;
+  int themed_state_ = 0;
+  int composite_saved_dc_ = 0;
 };
 
 }  // namespace
 
-bool PaintClient(Window& w) {
+bool PaintClient(Window& w, HDC dc, const Rect& area) {
   RECT client{};
   GetClientRect(w.hwnd, &client);
   if (client.right <= 0 || client.bottom <= 0) return false;  // minimised
-  EnsureBuffer(w, client.right, client.bottom);
-  Rect area = w.changed.Take(Rect{0, 0, client.right, client.bottom});
-  if (area.Empty()) return true;
-  try {
-    Win32Canvas canvas(w, area);
-    w.events->Paint(canvas, area);
-  } catch (...) {
-    w.changed.Add(area);  // drawn again at the next paint
-    throw;
-  }
+  Rect shown = area.Intersect(Rect{0, 0, w.client_width, w.client_height});
+  if (shown.Empty()) return true;
+  Win32Canvas canvas(w, dc, shown);
+  w.events->Paint(canvas, shown);
   return true;
 }
 
@@ -275,7 +348,7 @@ void FreePaintResources(Window& w) {
   ForgetButtonTheme(w);
   for (auto& entry : w.fonts) DeleteObject(entry.second.font);
   w.fonts.clear();
-  FreeBuffer(w);
+  FreeSurface(w.composite);
 }
 
 }  // namespace ws

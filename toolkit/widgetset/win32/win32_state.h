@@ -48,6 +48,7 @@ struct UxTheme {
   HRESULT(WINAPI* close_theme_data)(ThemeHandle) = nullptr;
   HRESULT(WINAPI* draw_theme_background)(ThemeHandle, HDC, int, int, const RECT*,
                                          const RECT*) = nullptr;
+  HRESULT(WINAPI* get_theme_color)(ThemeHandle, int, int, int, COLORREF*) = nullptr;
   BOOL(WINAPI* is_theme_active)() = nullptr;
   BOOL(WINAPI* is_app_themed)() = nullptr;
 };
@@ -80,11 +81,20 @@ struct Win32State {
   bool quit_posted = false;    // by the procedure's barrier, for RethrowPending to take back
   bool paint_skipped = false;  // while an exception was kept: repaint once it is raised
   int boxes_up = 0;            // message boxes of ours, which a failure does not end
+  bool first_show_done = false;  // the starter's show command is the first show's only
   // The icon sides IconSizes() last named (0: the system did not tell; no icon of that size).
   int small_icon_side = 0, big_icon_side = 0;
 };
 
 Win32State& State();
+
+// A top-down 32-bit DIB section selected into a memory DC of its own; all null when not made.
+struct MemorySurface {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old_bitmap = nullptr;
+  std::uint32_t* pixels = nullptr;
+};
 
 struct CachedFont {
   HFONT font = nullptr;  // owned
@@ -96,12 +106,9 @@ struct Window : WindowCore {
   std::string create_error;  // why the window procedure refused the window at WM_NCCREATE
   HICON icon_big = nullptr, icon_small = nullptr;  // owned; made from WindowSpec::icons
 
-  // Back buffer: a client-sized top-down 32-bit DIB section selected into buffer_dc.
-  HDC buffer_dc = nullptr;
-  HBITMAP buffer_bitmap = nullptr;
-  HGDIOBJ buffer_old_bitmap = nullptr;
-  std::uint32_t* buffer_pixels = nullptr;
-  int buffer_width = 0, buffer_height = 0;
+  // Where a composite (the button's face, glyph and caption) is drawn before it is shown.
+  MemorySurface composite;
+  int composite_width = 0, composite_height = 0;
 
   ThemeHandle button_theme = nullptr;
   bool button_theme_tried = false;
@@ -134,9 +141,9 @@ void Resolve(HMODULE module, const char* name, Fn& fn) {
 }
 
 // Canvas side (win32_canvas.cpp).
-// Brings the back buffer (kept client-sized) up to date: draws what changed. False while the
-// client is empty (minimised): there is nothing to show.
-bool PaintClient(Window& w);
+// Paints `area` of the client onto `dc`. False while the client is empty (minimised): there
+// is nothing to show.
+bool PaintClient(Window& w, HDC dc, const Rect& area);
 void ForgetButtonTheme(Window& w);  // after WM_THEMECHANGED
 void FreePaintResources(Window& w);
 

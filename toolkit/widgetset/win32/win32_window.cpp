@@ -20,10 +20,7 @@ constexpr wchar_t kWindowClassName[] = L"WsWindow";
 Window* WindowOf(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 BOOL CALLBACK RepaintOurs(HWND hwnd, LPARAM) {
-  if (Window* w = WindowOf(hwnd)) {
-    w->changed.Add(Rect{0, 0, w->client_width, w->client_height});
-    InvalidateRect(hwnd, nullptr, FALSE);
-  }
+  if (WindowOf(hwnd)) InvalidateRect(hwnd, nullptr, FALSE);
   return TRUE;
 }
 
@@ -172,27 +169,16 @@ struct PaintScope {
   HDC dc;
 };
 
-// The back buffer's `r` onto `dc`. A copy that fails is a paint that failed: it is done again
-// once the failure has been raised (RethrowPending).
-void CopyBuffer(Window& w, HDC dc, const RECT& r) {
-  if (!BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, w.buffer_dc, r.left, r.top,
-              SRCCOPY))
-    throw Exception("ws::Window paint: " + ErrorText("BitBlt"));
-}
-
+// A paint that fails is done again once the failure has been raised (RethrowPending).
 void OnPaint(Window& w) {
   PaintScope scope(w.hwnd);
   const RECT& r = scope.paint.rcPaint;
   if (!scope.dc || r.right <= r.left || r.bottom <= r.top) return;
-  if (!PaintClient(w)) return;
-  CopyBuffer(w, scope.dc, r);
+  PaintClient(w, scope.dc, Rect{r.left, r.top, r.right, r.bottom});
 }
 
 void OnPrintClient(Window& w, HDC dc) {
-  RECT client{};
-  GetClientRect(w.hwnd, &client);
-  if (!dc || !PaintClient(w)) return;
-  CopyBuffer(w, dc, client);
+  if (dc) PaintClient(w, dc, Rect{0, 0, w.client_width, w.client_height});
 }
 
 // ---- The window procedure
@@ -218,7 +204,6 @@ bool Dispatch(Window& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp, LRESULT*
       ForgetButtonTheme(w);
       [[fallthrough]];
     case WM_SYSCOLORCHANGE:
-      w.changed.Add(Rect{0, 0, w.buffer_width, w.buffer_height});
       InvalidateRect(hwnd, nullptr, FALSE);
       return false;
     case WM_NCDESTROY:
@@ -440,17 +425,37 @@ Window* CreateWindow(const WindowSpec& wspec, WindowEvents* events) {
   return window.release();
 }
 
+// The command of the process's first show: minimised, with or without activation, as the
+// starter (a shortcut's "Run") asked; anything else shows normally (a fixed window is not
+// maximised). Windows applies the starter's command to a first ShowWindow by itself, Wine
+// does not, so it is passed on both.
+int FirstShowCommand() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  if (!(startup.dwFlags & STARTF_USESHOWWINDOW)) return SW_SHOWNORMAL;
+  switch (startup.wShowWindow) {
+    case SW_SHOWMINIMIZED: return SW_SHOWMINIMIZED;
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE: return SW_SHOWMINNOACTIVE;
+    default: return SW_SHOWNORMAL;
+  }
+}
+
 void ShowWindow(Window* w) {
   if (!w || !w->hwnd) return;
-  ::ShowWindow(w->hwnd, SW_SHOWNORMAL);
-  SetForegroundWindow(w->hwnd);
+  Win32State& s = State();
+  int command = s.first_show_done ? SW_SHOWNORMAL : FirstShowCommand();
+  s.first_show_done = true;
+  ::ShowWindow(w->hwnd, command);
+  if (command == SW_SHOWNORMAL) SetForegroundWindow(w->hwnd);
   UpdateWindow(w->hwnd);
   RethrowPending();
 }
 
 void Invalidate(Window* w, const Rect& r) {
   if (!w || !w->hwnd || r.Empty()) return;
-  w->changed.Add(r);
   RECT rc{r.left, r.top, r.right, r.bottom};
   InvalidateRect(w->hwnd, &rc, FALSE);
 }
