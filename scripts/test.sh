@@ -77,8 +77,13 @@ windows_lane() {
   i686_step 25m "end-to-end and accessibility (MSAA), i686 build under wine32 (qemu-i386)" \
     env FENNRAKE_EXE=$i686_exe \
     E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
-  i686_step 25m "fault injection under Wine (each failing call in turn; x86_64 in full, i686 sampled)" \
-    env FAULTS_JOBS=6 FAULTS_DEADLINE=1200 tests/faults/win32/run.sh build/win64 build/win32
+  # Each build in sessions of its own: after the x86_64 build's runs, the i686 build's
+  # fault-free looks once came out wrong in the same sessions.
+  step 20m "fault injection under Wine, x86_64 build (each failing call in turn)" \
+    env FAULTS_JOBS=6 FAULTS_DEADLINE=1000 tests/faults/win32/run.sh build/win64
+  i686_step 20m "fault injection under Wine, i686 build (each failing call in turn, sampled)" \
+    env FAULTS_JOBS=6 FAULTS_DEADLINE=1000 FAULTS_DRIVER=$PWD/build/win64/tests/faults/win32/fault-driver.exe \
+    tests/faults/win32/run.sh build/win32
   step 15m "soak, x86_64 build under wine64 (100 cycles)" tests/soak/run.sh build/win64 100
   i686_step 15m "soak, i686 build under wine32 (20 cycles)" \
     env FENNRAKE_EXE=$i686_exe tests/soak/run.sh build/win64 20
