@@ -191,19 +191,19 @@ static int Fails(enum Call call) {
   static __typeof__(&name) real_##name;                             \
   if (!real_##name) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
 
-static void ParseFaults(const char* spec) {
-  while (spec && *spec && fault_count < kMaxFaults) {
-    const char* colon = strchr(spec, ':');
+static void ParseFaults(const char* list) {
+  while (list && *list && fault_count < kMaxFaults) {
+    const char* colon = strchr(list, ':');
     if (!colon) break;
-    size_t length = (size_t)(colon - spec);
+    size_t length = (size_t)(colon - list);
     for (int c = 0; c < kCalls; ++c) {
-      if (strlen(kNames[c]) != length || strncmp(kNames[c], spec, length) != 0) continue;
+      if (strlen(kNames[c]) != length || strncmp(kNames[c], list, length) != 0) continue;
       faults[fault_count].call = c;
       faults[fault_count].nth = strtoul(colon + 1, NULL, 10);
       ++fault_count;
     }
-    spec = strchr(colon, ',');
-    if (spec) ++spec;
+    list = strchr(colon, ',');
+    if (list) ++list;
   }
 }
 

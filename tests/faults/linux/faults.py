@@ -132,14 +132,14 @@ def queue(work):
 
 # ---- Planning
 
-def spec_of(faults):
+def fault_list_of(faults):
     return "-" if not faults else ",".join(f"{call}:{n}" for call, n in faults)
 
 
-def parse_spec(spec):
-    if spec == "-":
+def parse_fault_list(fault_list):
+    if fault_list == "-":
         return []
-    return [(call, int(n)) for call, n in (item.split(":") for item in spec.split(","))]
+    return [(call, int(n)) for call, n in (item.split(":") for item in fault_list.split(","))]
 
 
 def plan_first(work):
@@ -179,7 +179,7 @@ def plan_first(work):
 
 def plan_second(work):
     representatives = {}
-    for run_id, scenario, spec in queue(work):
+    for run_id, scenario, fault_list in queue(work):
         if not run_id.startswith("f-"):
             continue
         run_dir = os.path.join(work, "runs", run_id)
@@ -194,11 +194,11 @@ def plan_second(work):
         text = box_text(run_dir, 1)
         kind = (facts["boxes"][0], re.sub(r"\d+", "#", text.split("\r\n")[0]))
         if kind not in representatives:
-            representatives[kind] = (run_id, scenario, spec, fault[2], box[2])
-    for run_id, scenario, spec, at_fault, at_box in representatives.values():
+            representatives[kind] = (run_id, scenario, fault_list, fault[2], box[2])
+    for run_id, scenario, fault_list, at_fault, at_box in representatives.values():
         for call in FAILABLE:
             for n in range(at_fault.get(call, 0) + 1, at_box.get(call, 0) + 1):
-                print(f"s-{run_id[2:]}+{call}-{n} {scenario} {spec},{call}:{n}")
+                print(f"s-{run_id[2:]}+{call}-{n} {scenario} {fault_list},{call}:{n}")
 
 
 # ---- Verdicts
@@ -243,7 +243,7 @@ def names_failure(text, words):
     return any(w.lower() in text.lower() for w in words)
 
 
-def classify(work, run_id, scenario, spec):
+def classify(work, run_id, scenario, fault_list):
     """(class, detail, stage the fault happened in)."""
     run_dir = os.path.join(work, "runs", run_id)
     facts = read_facts(run_dir)
@@ -388,36 +388,36 @@ def report(work):
                   f" ({direct} from the program itself), Pango layouts {layouts}")
 
     results = []
-    for run_id, scenario, spec in cases:
+    for run_id, scenario, fault_list in cases:
         if run_id.startswith("trace-") or run_id.startswith("f-") or run_id.startswith("s-"):
-            verdict, detail, stage = classify(work, run_id, scenario, spec)
-            results.append((run_id, scenario, spec, verdict, detail, stage))
+            verdict, detail, stage = classify(work, run_id, scenario, fault_list)
+            results.append((run_id, scenario, fault_list, verdict, detail, stage))
 
     columns = SOUND + UNSOUND
     for title, prefix in [("First faults: runs per stage the fault happened in", "f-"),
                           ("Second faults (along each box's path): runs per stage", "s-")]:
         counts = defaultdict(Counter)
-        for run_id, scenario, spec, verdict, detail, stage in results:
+        for run_id, scenario, fault_list, verdict, detail, stage in results:
             if run_id.startswith(prefix):
                 counts[stage][verdict] += 1
                 counts["all"][verdict] += 1
         rows = [s for s in STAGES + ["not reached"] if s in counts] + ["all"]
         table(title, rows, columns, "stage", counts)
     counts = defaultdict(Counter)
-    for run_id, scenario, spec, verdict, detail, stage in results:
+    for run_id, scenario, fault_list, verdict, detail, stage in results:
         if run_id.startswith("f-"):
             counts[scenario][verdict] += 1
     table("First faults: runs per scenario", [s for s in TRACED if s in counts], columns,
           "scenario", counts)
     counts = defaultdict(Counter)
-    for run_id, scenario, spec, verdict, detail, stage in results:
+    for run_id, scenario, fault_list, verdict, detail, stage in results:
         if run_id.startswith(("f-", "s-")):
-            counts[parse_spec(spec)[-1][0]][verdict] += 1
+            counts[parse_fault_list(fault_list)[-1][0]][verdict] += 1
     table("All faults: runs per failed call", [c for c in FAILABLE if c in counts], columns,
           "call", counts)
 
     boxes = Counter()
-    for run_id, scenario, spec, verdict, detail, stage in results:
+    for run_id, scenario, fault_list, verdict, detail, stage in results:
         if verdict in ("marker box", "fatal box", "stderr"):
             boxes[(verdict, re.sub(r"\d+", "#", detail))] += 1
     print("\nWhat the boxes and standard error said (runs)")
@@ -429,11 +429,11 @@ def report(work):
         out.writelines(r[0] + "\n" for r in unsound)
     if unsound:
         print("\nUnsound runs")
-        for run_id, scenario, spec, verdict, detail, stage in unsound:
-            print(f"  {verdict:8} {scenario:18} {spec:40} {stage:8} {detail}")
+        for run_id, scenario, fault_list, verdict, detail, stage in unsound:
+            print(f"  {verdict:8} {scenario:18} {fault_list:40} {stage:8} {detail}")
     print()
     traces = [r for r in results if r[0].startswith("trace-")]
-    for run_id, scenario, spec, verdict, detail, stage in traces:
+    for run_id, scenario, fault_list, verdict, detail, stage in traces:
         expected = "marker box" if "unreadable" in scenario else "recovered"
         name = f"fault-free {scenario}: {expected}"
         print(f"PASS {name}" if verdict == expected else f"FAIL {name}: {verdict}, {detail}")

@@ -65,7 +65,7 @@ struct Options {
   bool slow = false;  // the emulated i686 build: longer waits
 };
 
-struct Spec {
+struct Planned {
   std::string id, variant = "none", answer = "ok";
   int call[2] = {-1, -1};
   int nth[2] = {0, 0};
@@ -201,7 +201,7 @@ class Program {
  public:
   Program(const std::wstring& exe, const ImageInfo& image, const std::wstring& dll,
           const Loader& loader, const std::wstring& work_dir, const std::wstring& stderr_path,
-          const Spec& spec)
+          const Planned& planned)
       : entry_point_(image.entry_point) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     stderr_.reset(CreateFileW(stderr_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -231,7 +231,7 @@ class Program {
     if (!shared_) throw Failure("MapViewOfFile failed: " + e2e::LastErrorText());
     shared_->version = kSharedVersion;
     shared_->call_count = kCallCount;
-    for (int i = 0; i < 2; ++i) shared_->faults[i] = Fault{spec.call[i], spec.nth[i]};
+    for (int i = 0; i < 2; ++i) shared_->faults[i] = Fault{planned.call[i], planned.nth[i]};
     shared_->stage = kToFirstPaint;
     Inject(dll, loader, name_at);
     if (shared_->attached != 1)
@@ -375,7 +375,7 @@ const char kWrongWindow[] = "wrong-window";
 const char kWrongBox[] = "wrong-box";
 
 struct Result {
-  Spec spec;
+  Planned planned;
   std::string outcome, detail;
   std::vector<BoxSeen> boxes;
   bool window_seen = false;
@@ -387,9 +387,9 @@ struct Result {
   std::string emulation;  // how the first try ended, when it was made again (Main)
 
   std::string Line() const {
-    std::string line = spec.id + "\tvariant=" + spec.variant + "\tanswer=" + spec.answer +
-                       "\tf1=" + FaultText(spec.call[0], spec.nth[0]) +
-                       "\tf2=" + FaultText(spec.call[1], spec.nth[1]) +
+    std::string line = planned.id + "\tvariant=" + planned.variant + "\tanswer=" + planned.answer +
+                       "\tf1=" + FaultText(planned.call[0], planned.nth[0]) +
+                       "\tf2=" + FaultText(planned.call[1], planned.nth[1]) +
                        "\tfired1=" + std::to_string(fired[0] - 1) +
                        "\tfired2=" + std::to_string(fired[1] - 1) + "\toutcome=" + outcome +
                        "\texit=" + std::to_string(exit_code) + "\tms=" + std::to_string(ms);
@@ -524,24 +524,24 @@ class Driver {
   // The fault-free run whose look every run is held to; and one with no visual styles for the
   // button (its theme failing to open), which draws the face the system draws without them.
   void TakeReference() {
-    Spec spec;
-    spec.id = "reference";
-    TakeLook(spec, &reference_);
-    spec.id = "reference-unthemed";
-    spec.call[0] = kCall_OpenThemeData;
-    spec.nth[0] = 1;
-    TakeLook(spec, &unthemed_);
+    Planned planned;
+    planned.id = "reference";
+    TakeLook(planned, &reference_);
+    planned.id = "reference-unthemed";
+    planned.call[0] = kCall_OpenThemeData;
+    planned.nth[0] = 1;
+    TakeLook(planned, &unthemed_);
   }
 
-  void TakeLook(const Spec& spec, Look* look) {
+  void TakeLook(const Planned& planned, Look* look) {
     taking_ = look;
-    Result result = Run(spec);
+    Result result = Run(planned);
     taking_ = nullptr;
     if (result.outcome != kRecovered && result.outcome != kNotReached)
-      throw Failure("the fault-free run " + spec.id + " did not end well: " + result.outcome +
+      throw Failure("the fault-free run " + planned.id + " did not end well: " + result.outcome +
                     ": " + result.detail);
     if (!options_.artifacts.empty()) {
-      const std::wstring stem = options_.artifacts + L"\\" + e2e::Widen(spec.id) + L"-" +
+      const std::wstring stem = options_.artifacts + L"\\" + e2e::Widen(planned.id) + L"-" +
                                 options_.slot + L"-";
       e2e::SaveBmp(look->first, stem + L"first.bmp");
       e2e::SaveBmp(look->hover, stem + L"hover.bmp");
@@ -550,25 +550,25 @@ class Driver {
   }
 
   // Run, with a failure of the driver's own as the run's outcome.
-  Result RunOrFail(const Spec& spec) {
+  Result RunOrFail(const Planned& planned) {
     try {
-      return Run(spec);
+      return Run(planned);
     } catch (const Failure& e) {
       Result result;
-      result.spec = spec;
+      result.planned = planned;
       result.outcome = "driver-error";
       result.detail = e.what();
       return result;
     }
   }
 
-  Result Run(const Spec& spec) {
+  Result Run(const Planned& planned) {
     Result result;
-    result.spec = spec;
-    std::wstring work_dir = options_.work + L"\\" + e2e::Widen(spec.variant);
-    std::wstring stderr_path = options_.work + L"\\stderr-" + e2e::Widen(spec.id) + L".txt";
+    result.planned = planned;
+    std::wstring work_dir = options_.work + L"\\" + e2e::Widen(planned.variant);
+    std::wstring stderr_path = options_.work + L"\\stderr-" + e2e::Widen(planned.id) + L".txt";
     UniqueHandle held;
-    if (spec.variant == "unreadable") {
+    if (planned.variant == "unreadable") {
       std::wstring marker = work_dir + L"\\" + kMarkerName;
       held.reset(CreateFileW(marker.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
       if (held.get() == INVALID_HANDLE_VALUE)
@@ -577,8 +577,8 @@ class Driver {
     SetCursorPos(kParked.x, kParked.y);
     std::optional<Verdict> verdict;
     {
-      Program program(options_.exe, image_, options_.dll, loader_, work_dir, stderr_path, spec);
-      watchdog_.Arm(program.process(), spec.id);
+      Program program(options_.exe, image_, options_.dll, loader_, work_dir, stderr_path, planned);
+      watchdog_.Arm(program.process(), planned.id);
       try {
         verdict = Drive(program, result);
       } catch (const Failure& e) {
@@ -600,7 +600,7 @@ class Driver {
       }
       result.exit_code = program.ExitCode();
       result.ms = program.ElapsedMs();
-      Collect(program.shared(), spec, &result);
+      Collect(program.shared(), planned, &result);
     }
     result.stderr_text = ReadText(stderr_path);
     DeleteFileW(stderr_path.c_str());
@@ -632,8 +632,8 @@ class Driver {
     return nullptr;
   }
 
-  // Reads a box and answers it: the creation guard's as the spec says, the fatal one with OK.
-  BoxSeen Answer(Program& program, HWND box, const Spec& spec) {
+  // Reads a box and answers it: the creation guard's as the planned says, the fatal one with OK.
+  BoxSeen Answer(Program& program, HWND box, const Planned& planned) {
     BoxSeen seen;
     // The box may still be filling in.
     for (DWORD start = GetTickCount(); GetTickCount() - start < waits_.paint; Sleep(20)) {
@@ -643,7 +643,7 @@ class Driver {
       std::sort(seen.buttons.begin(), seen.buttons.end());
       if (!seen.text.empty() && !seen.buttons.empty()) break;
     }
-    int button = seen.creation() && spec.answer == "cancel" ? IDCANCEL : IDOK;
+    int button = seen.creation() && planned.answer == "cancel" ? IDCANCEL : IDOK;
     if (!seen.buttons.empty()) e2e::AnswerMessageBox(box, button);
     (void)program;
     return seen;
@@ -660,9 +660,9 @@ class Driver {
     };
     // A box at any point: answered; what follows decides.
     auto on_box = [&](HWND b) -> std::optional<Verdict> {
-      BoxSeen seen = Answer(program, b, result.spec);
+      BoxSeen seen = Answer(program, b, result.planned);
       result.boxes.push_back(seen);
-      if (seen.fatal() || (seen.creation() && result.spec.answer == "cancel")) {
+      if (seen.fatal() || (seen.creation() && result.planned.answer == "cancel")) {
         DWORD code = 0;
         if (!program.WaitExit(waits_.exit, &code))
           return Verdict{kHang, "the program went on running after its box was answered"};
@@ -690,7 +690,7 @@ class Driver {
       if (boxes == 3) return Verdict{kWrongBox, "a fourth box before the window"};
       std::optional<Verdict> v = on_box(box);
       if (v || !program.Running() || !result.boxes.back().creation() ||
-          result.spec.answer == "cancel")
+          result.planned.answer == "cancel")
         return v;
     }
     result.window_seen = true;
@@ -822,7 +822,7 @@ class Driver {
     e2e::Difference d = e2e::Compare(want, shot, kClient);
     if (!d.found || shot == unthemed_.*which) return std::nullopt;
     if (!options_.artifacts.empty())
-      e2e::SaveBmp(shot, options_.artifacts + L"\\" + e2e::Widen(result.spec.id) + L".bmp");
+      e2e::SaveBmp(shot, options_.artifacts + L"\\" + e2e::Widen(result.planned.id) + L".bmp");
     bool picture = e2e::Compare(want, shot, kPicture, kButton).found;
     bool button = e2e::Compare(want, shot, kButton).found;
     std::string where = picture && button ? "picture and button"
@@ -846,7 +846,7 @@ class Driver {
     }
   }
 
-  void Collect(Shared& shared, const Spec& spec, Result* result) {
+  void Collect(Shared& shared, const Planned& planned, Result* result) {
     result->fired[0] = shared.fired[0];
     result->fired[1] = shared.fired[1];
     std::string to_box;
@@ -855,7 +855,7 @@ class Driver {
         to_box += (to_box.empty() ? "" : ",") + std::string(kCalls[i].name) + ":" +
                   std::to_string(shared.to_box[i]);
     if (!result->boxes.empty()) result->to_box = to_box;
-    if (!spec.trace) return;
+    if (!planned.trace) return;
     for (int stage = 0; stage < kStageCount; ++stage)
       for (int i = 0; i < kCallCount; ++i)
         if (shared.counts[stage][i])
@@ -889,7 +889,7 @@ class Driver {
   // Whether a text names what failed: the call, the system's words for the error it left or
   // its number, or for memory, memory. The unreadable marker's own failure is the sharing
   // violation.
-  static bool NamesFailure(const std::string& text, const Spec& spec, const Result& result) {
+  static bool NamesFailure(const std::string& text, const Planned& planned, const Result& result) {
     const std::string lower = Lower(text);
     auto has = [&](const std::string& part) {
       return !part.empty() && lower.find(part) != std::string::npos;
@@ -899,7 +899,7 @@ class Driver {
     };
     for (int i = 0; i < 2; ++i) {
       if (!result.fired[i]) continue;
-      const CallInfo& call = kCalls[spec.call[i]];
+      const CallInfo& call = kCalls[planned.call[i]];
       if (has(Lower(call.name))) return true;
       if (call.error == kErrno || call.group == kAlloc) {
         if (has("memory")) return true;
@@ -907,11 +907,11 @@ class Driver {
         return true;
       }
     }
-    return spec.variant == "unreadable" && names_error(ERROR_SHARING_VIOLATION);
+    return planned.variant == "unreadable" && names_error(ERROR_SHARING_VIOLATION);
   }
 
   void Classify(const std::optional<Verdict>& verdict, Result* result) {
-    const Spec& spec = result->spec;
+    const Planned& planned = result->planned;
     const DWORD code = result->exit_code;
     auto set = [&](const char* outcome, const std::string& detail) {
       result->outcome = outcome;
@@ -922,19 +922,19 @@ class Driver {
     for (const BoxSeen& box : result->boxes) {
       if (box.title != kTitle)
         return set(kWrongBox, "a box titled \"" + Narrow(box.title) + "\"");
-      if (!NamesFailure(Narrow(box.text), spec, *result))
+      if (!NamesFailure(Narrow(box.text), planned, *result))
         return set(kWrongBox, "the box does not name the failure: \"" + Narrow(box.text) + "\"");
     }
     if (verdict) return set(verdict->outcome.c_str(), verdict->detail);
     bool faulted = result->fired[0] || result->fired[1];
-    bool planned = spec.call[0] >= 0;
+    bool fails_a_call = planned.call[0] >= 0;
     if (!result->boxes.empty()) {
       const BoxSeen& last = result->boxes.back();
       if (last.fatal()) {
         if (code == 0) return set(kSilent, "exit 0 after the fatal box");
         return set(kFatalBox, "exit " + ExitText(code));
       }
-      if (spec.answer == "cancel") {
+      if (planned.answer == "cancel") {
         if (code != 0) return set(kWrongBox, "exit " + ExitText(code) + " after Cancel");
         return set(kCreationBox, "Cancel, exit 0");
       }
@@ -950,7 +950,7 @@ class Driver {
     // Without a box, the error on standard error (and why there was no box, unless that is the
     // same) is the one sound end left.
     const bool unshown = !result->stderr_text.empty() && result->boxes.empty();
-    if (unshown && !NamesFailure(result->stderr_text, spec, *result))
+    if (unshown && !NamesFailure(result->stderr_text, planned, *result))
       return set(kSilent, "standard error does not name the failure");
     if (!result->window_seen) {
       if (code == 0) return set(kSilent, "exit 0 without a window");
@@ -961,7 +961,7 @@ class Driver {
       if (unshown) return set(kStderr, "exit " + ExitText(code));
       return set(kSilent, "exit " + ExitText(code) + " with no message");
     }
-    if (planned && !faulted) return set(kNotReached, "the call was not made that often");
+    if (fails_a_call && !faulted) return set(kNotReached, "the call was not made that often");
     return set(kRecovered, "");
   }
 
@@ -990,9 +990,9 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   return fields;
 }
 
-std::vector<Spec> ReadPlan(const std::wstring& path) {
+std::vector<Planned> ReadPlan(const std::wstring& path) {
   std::string text = ReadText(path);
-  std::vector<Spec> plan;
+  std::vector<Planned> plan;
   std::size_t start = 0;
   for (std::size_t end; start < text.size(); start = end + 1) {
     end = text.find('\n', start);
@@ -1002,18 +1002,18 @@ std::vector<Spec> ReadPlan(const std::wstring& path) {
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> f = SplitTabs(line);
     if (f.size() < 8) throw Failure("plan line \"" + line + "\" has fewer than 8 fields");
-    Spec spec;
-    spec.id = f[0];
-    spec.variant = f[1];
-    spec.answer = f[2];
+    Planned planned;
+    planned.id = f[0];
+    planned.variant = f[1];
+    planned.answer = f[2];
     for (int i = 0; i < 2; ++i) {
       if (f[3 + 2 * i] == "-") continue;
-      spec.call[i] = CallByName(f[3 + 2 * i]);
-      if (spec.call[i] < 0) throw Failure("plan line \"" + line + "\" names an unknown call");
-      spec.nth[i] = std::atoi(f[4 + 2 * i].c_str());
+      planned.call[i] = CallByName(f[3 + 2 * i]);
+      if (planned.call[i] < 0) throw Failure("plan line \"" + line + "\" names an unknown call");
+      planned.nth[i] = std::atoi(f[4 + 2 * i].c_str());
     }
-    spec.trace = f[7] == "1";
-    plan.push_back(spec);
+    planned.trace = f[7] == "1";
+    plan.push_back(planned);
   }
   return plan;
 }
@@ -1083,13 +1083,13 @@ int Main(int argc, wchar_t** argv) {
       if (Exists(dir + L"\\end")) return 0;
       Sleep(100);
     }
-    std::vector<Spec> plan = ReadPlan(plan_path);
+    std::vector<Planned> plan = ReadPlan(plan_path);
     UniqueHandle out = CreateOutput(dir + L"\\results-" + name + L"-" + options.slot + L".tsv",
                                     OPEN_ALWAYS);
     SetFilePointer(out.get(), 0, nullptr, FILE_END);
-    for (const Spec& spec : plan) {
-      if (!Claim(options, phase, spec.id)) continue;
-      Result result = driver.RunOrFail(spec);
+    for (const Planned& planned : plan) {
+      if (!Claim(options, phase, planned.id)) continue;
+      Result result = driver.RunOrFail(planned);
       // Under the emulation a process now and then crashes or stalls of the emulator's own
       // doing, in a run that fails nothing the program uses as much as in any other. Such a
       // run is made twice more; a crash or hang in either stands, and what the program does
@@ -1097,7 +1097,7 @@ int Main(int argc, wchar_t** argv) {
       if (options.slow && (result.outcome == kCrash || result.outcome == kHang)) {
         const std::string first = result.outcome + ": " + result.detail;
         for (int again = 0; again < 2; ++again) {
-          result = driver.RunOrFail(spec);
+          result = driver.RunOrFail(planned);
           if (result.outcome == kCrash || result.outcome == kHang) break;
         }
         result.emulation = "first " + first;
