@@ -1,6 +1,7 @@
 // bench.exe: measures programs inside Wine, interleaved: start-up to the first complete picture
-// and the working set then, idle CPU, full repaints. Prints one JSON object (milliseconds and
-// bytes) on stdout; bench/run.sh and bench/breakdown.sh turn it into their tables.
+// and the working set then, idle CPU, repaints of the whole client and of the button. Prints
+// one JSON object (milliseconds and bytes) on stdout; bench/run.sh and bench/breakdown.sh turn
+// it into their tables.
 //   bench.exe --dir WORK_DIR --program NAME=EXE [--program NAME=EXE ...] [--runs N]
 //             [--idle-seconds S] [--repaints N] [--startup-only]
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/window_geometry.h"
 
 namespace {
 
@@ -186,13 +188,13 @@ Startup StartOnce(const std::wstring& exe, const std::wstring& dir, const e2e::I
   }
 }
 
-// Milliseconds per full repaint: invalidate the whole client, wait until the update region is
-// empty (the paint has begun) and a sent no-op has come back (the paint is over).
-double RepaintMs(HWND hwnd, int repaints) {
+// Milliseconds per repaint of `area` (null: the whole client): invalidate it, wait until the
+// update region is empty (the paint has begun) and a sent no-op has come back (the paint is over).
+double RepaintMs(HWND hwnd, int repaints, const RECT* area) {
   e2e::SyncWith(hwnd);
   double start = Now();
   for (int i = 0; i < repaints; ++i) {
-    InvalidateRect(hwnd, nullptr, FALSE);
+    InvalidateRect(hwnd, area, FALSE);
     while (GetUpdateRect(hwnd, nullptr, FALSE)) SwitchToThread();
     e2e::SyncWith(hwnd);
   }
@@ -213,7 +215,7 @@ struct Measured {
   std::string name;
   std::wstring exe;
   e2e::Image picture;
-  std::vector<double> startup, startup_cpu, working_set, repaint;
+  std::vector<double> startup, startup_cpu, working_set, repaint, button_repaint;
   double idle_cpu = 0;
   long paints_counted = -1;  // -1: the program does not count its paints
 };
@@ -294,9 +296,12 @@ int wmain(int argc, wchar_t** argv) {
           HWND hwnd = p.WaitWindow(30000);
           e2e::CaptureSettled(hwnd);
           long before = PaintCount(hwnd);
-          m.repaint.push_back(RepaintMs(hwnd, repaints));
+          m.repaint.push_back(RepaintMs(hwnd, repaints, nullptr));
           long counted = PaintCount(hwnd) - before;
           if (counted > 0) m.paints_counted = counted;
+          using namespace window_geometry;
+          const RECT button{kButtonLeft, kButtonTop, kButtonRight, kButtonBottom};
+          m.button_repaint.push_back(RepaintMs(hwnd, repaints, &button));
         }
       std::fprintf(stderr, "bench: repaint done\n");
     }
@@ -314,6 +319,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf(",\n      \"idle_cpu_ms\": %.3f,\n", m.idle_cpu);
         std::printf("      \"repaint_ms\": %s,\n", Json(m.repaint).c_str());
         std::printf("      \"repaint_ms_median\": %.4f,\n", Median(m.repaint));
+        std::printf("      \"button_repaint_ms\": %s,\n", Json(m.button_repaint).c_str());
+        std::printf("      \"button_repaint_ms_median\": %.4f,\n", Median(m.button_repaint));
         std::printf("      \"paints_counted\": %ld", m.paints_counted);
       }
       std::printf("\n    }%s\n", k + 1 < n ? "," : "");

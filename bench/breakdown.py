@@ -16,8 +16,7 @@ STAMPED = [("fennrake", "bench-fennrake-stamped.jsonl"),
 
 # What each timed call counts towards: a call's own CPU time, less that of the timed calls
 # inside it, goes to its piece. LoadImageW inside CreateWindowExW is the hand-written window's
-# glyph (loaded in WM_CREATE); elsewhere it loads icons. ScaleBitmap inside ws_PaintClient is
-# the picture's; elsewhere it makes the window icons.
+# glyph (loaded in WM_CREATE); elsewhere it loads icons. ScaleBitmap makes the window icons.
 START = "process start: loader, DLLs, runtime, Wine's GUI (1)"
 PIECES = [
     ("decoding: PNG, and the glyph's bitmap", ["DecodePng", "DecodeIco", "DecodeBmp",
@@ -27,8 +26,7 @@ PIECES = [
     ("window: class, create, show (3)", ["ws_Initialize", "RegisterClassExW", "ws_CreateWindow",
                                          "CreateWindowExW", "SetWindowPos", "TForm_Show",
                                          "ws_ShowWindow", "ShowWindow", "SetForegroundWindow"]),
-    ("picture scaling", ["ScaleBitmapPart", "ScaleBitmap/picture", "StretchBlt",
-                         "ws_DrawPixels"]),
+    ("picture scaling (4)", ["StretchBlt"]),
     ("theme: uxtheme's load (1), the face", ["ws_LoadSystemLibrary", "IsThemeActive",
                                              "IsAppThemed", "OpenThemeData",
                                              "DrawThemeBackground", "DrawFrameControl"]),
@@ -52,6 +50,7 @@ NOTES = [
     "    window; fennrake's WM_SETICON does that here.",
     "(3) includes each program's own WM_CREATE code that no timer covers (the hand-written",
     "    window's pixel conversion; the minimal window fills its 1.2 MB bitmap there).",
+    "(4) fennrake scales the rows of its picture as its paint draws them: under the first paint.",
 ]
 
 
@@ -73,21 +72,12 @@ def pieces_of_run(run):
             own[parent] -= cpu
         parents.append(parent)
 
-    def ancestors(i):
-        names = []
-        while parents[i] is not None:
-            i = parents[i]
-            names.append(calls[i][0])
-        return names
-
     by_piece = {}
     for i, (name, depth, start, wall, cpu) in enumerate(calls):
         key = name
         if name == "LoadImageW" and parents[i] is not None and \
                 calls[parents[i]][0] == "CreateWindowExW":
             key = "LoadImageW/glyph"
-        if name == "ScaleBitmap" and "ws_PaintClient" in ancestors(i):
-            key = "ScaleBitmap/picture"
         if key == "LoadCursorW":
             piece = START
         else:

@@ -59,21 +59,27 @@ s_h, s_b = ratio("startup_ms_median")
 c_h, c_b = ratio("startup_cpu_ms_median")
 r_h, r_b = ratio("repaint_ms_median")
 w_h, w_b = difference("working_set_bytes_median")
+# A repaint of the button's rectangle against each anchor's full repaint.
+button_h = f["button_repaint_ms_median"] / h["repaint_ms_median"]
+button_b = f["button_repaint_ms_median"] / b["repaint_ms_median"]
 # name, fennrake, handmade, minimal, vs handmade, goal, met, vs minimal, against minimal
 rows = [
     ("start-up (ms, median)", f["startup_ms_median"], h["startup_ms_median"],
-     b["startup_ms_median"], s_h, "ratio <= 1.03", s_h <= 1.03, s_b, "info (was <= 1.10)"),
+     b["startup_ms_median"], s_h, "per round below", None, s_b, "info"),
     ("  its CPU time (ms, median)", f["startup_cpu_ms_median"], h["startup_cpu_ms_median"],
-     b["startup_cpu_ms_median"], c_h, "info", None, c_b, "info"),
-    ("repaint (ms each, median)", f["repaint_ms_median"], h["repaint_ms_median"],
-     b["repaint_ms_median"], r_h, "ratio <= 1.0", r_h <= 1.0, r_b, "info (was <= 1.5)"),
+     b["startup_cpu_ms_median"], c_h, "per round below", None, c_b, "info"),
+    ("full repaint (ms each, median)", f["repaint_ms_median"], h["repaint_ms_median"],
+     b["repaint_ms_median"], r_h, "ratio <= 1.0", r_h <= 1.0, r_b, "info"),
+    ("button repaint (ms each, median)", f["button_repaint_ms_median"],
+     h["button_repaint_ms_median"], b["button_repaint_ms_median"], button_h,
+     "<= 0.5 x full", button_h <= 0.5, button_b, "info (x its full repaint)"),
     ("working set (MB, median)", f["working_set_bytes_median"] / MB,
-     h["working_set_bytes_median"] / MB, b["working_set_bytes_median"] / MB, w_h, "", None, w_b,
-     "<= +3 MB " + ("met" if w_b <= 3 else "MISSED")),
+     h["working_set_bytes_median"] / MB, b["working_set_bytes_median"] / MB, w_h,
+     "<= +0.5 MB", w_h <= 0.5, w_b, "info"),
     ("idle CPU over %d s (ms)" % measured["idle_seconds"], f["idle_cpu_ms"], h["idle_cpu_ms"],
      b["idle_cpu_ms"], None, "fennrake 0", f["idle_cpu_ms"] == 0, None, ""),
-    ("i686 exe, stripped (KB)", exe_bytes / 1024, None, None, None, "<= 400 KB",
-     exe_bytes <= 400 * 1024, None, ""),
+    ("i686 exe, stripped (KB)", exe_bytes / 1024, None, None, None, "<= 360 KB",
+     exe_bytes <= 360 * 1024, None, "%d bytes" % exe_bytes),
     ("i686 exe without its art (KB)", (exe_bytes - art_bytes) / 1024, None, None, None, "", None,
      None, ""),
 ]
@@ -88,8 +94,9 @@ print("fennrake: the program; handmade: the same window by hand in plain Win32 (
       "anchor);")
 print("minimal: a window that only blits a ready bitmap (information). Ratios are fennrake / "
       "anchor;")
-print("working set: fennrake - anchor, MB. Runs: %d start-ups each, interleaved; repaints: 3 x %d."
-      % (measured["runs"], measured["repaints"]))
+print("working set: fennrake - anchor, MB; the button repaint against the anchor's full one.")
+print("Runs: %d start-ups each, interleaved; repaints: 3 x %d." % (measured["runs"],
+                                                                 measured["repaints"]))
 print("Start-up: CreateProcess until the client shows its picture; its CPU time: the Linux"
       " process's by then,")
 print("steadier than the wall clock on a loaded machine.")
@@ -113,8 +120,11 @@ for name, fv, hv, bv, vs_h, goal, met, vs_b, against_b in rows:
 def paired(key):
     return statistics.median(a / b for a, b in zip(f[key], h[key]))
 paired_startup, paired_cpu = paired("startup_ms"), paired("startup_cpu_ms")
-print("fennrake / handmade start-up per round, median: %.3f (its CPU time: %.3f)"
-      % (paired_startup, paired_cpu))
+def verdict(met):
+    return "met" if met else "MISSED"
+print("fennrake / handmade start-up per round, median: %.3f (goal <= 1.0: %s); its CPU time: %.3f"
+      " (goal <= 0.97: %s)" % (paired_startup, verdict(paired_startup <= 1.0), paired_cpu,
+                               verdict(paired_cpu <= 0.97)))
 results["paired_ratio_to_handmade"] = {"startup": paired_startup, "startup_cpu": paired_cpu}
 counted = ", ".join("%s %d" % (m["name"], m["paints_counted"]) for m in measured["programs"]
                     if m["paints_counted"] >= 0)

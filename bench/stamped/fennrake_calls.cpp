@@ -42,8 +42,6 @@ TIMED_CALL("_Z9DecodeIcoPKhy", DecodeIco, gfx::Bitmap, (const std::uint8_t* data
 TIMED_CALL("_ZN5TForm4ShowEv", TForm_Show, void, (TForm * self), (self))
 TIMED_CALL("_Z11ScaleBitmapRKN3gfx6BitmapEii", ScaleBitmap, gfx::Bitmap,
            (const gfx::Bitmap& b, int w, int h), (b, w, h))
-TIMED_CALL("_Z15ScaleBitmapPartRKN3gfx6BitmapEiiRKNS_4RectE", ScaleBitmapPart, gfx::Bitmap,
-           (const gfx::Bitmap& b, int w, int h, const gfx::Rect& part), (b, w, h, part))
 TIMED_CALL("_ZN2ws12CreateWindowERKNS_10WindowSpecEPNS_12WindowEventsE", ws_CreateWindow,
            ws::Window*, (const ws::WindowSpec& wspec, ws::WindowEvents* events), (wspec, events))
 TIMED_CALL("_ZN2ws10ShowWindowEPNS_6WindowE", ws_ShowWindow, void, (ws::Window * w), (w))

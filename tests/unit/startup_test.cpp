@@ -39,7 +39,24 @@ struct ProgramRun {
   gfx::Bitmap twice_as_dense;  // the first paint on a screen of 2 device pixels a pixel
   std::vector<hl::DrawOp> twice_as_dense_ops;
   bool form_set_before_loop = false;
+  // Areas painted as on a canvas whose images would be the program's own memory, where the
+  // picture is drawn by the rows of what a paint shows.
+  struct PartPaint {
+    gfx::Rect area;
+    int scale;
+    gfx::Bitmap shot;
+  };
+  std::vector<PartPaint> part_paints;
 };
+
+// The whole client, across the button, the picture's right and bottom edges with the strips,
+// one pixel, one row.
+constexpr gfx::Rect kPartAreas[] = {{},
+                                    {90, 290, 500, 360},
+                                    {kPictureWidth - 3, 100, kClientWidth, 140},
+                                    {0, kPictureHeight - 2, 40, kClientHeight},
+                                    {17, 5, 18, 6},
+                                    {0, 300, kClientWidth, 301}};
 
 const ProgramRun& TheRun() {
   static ProgramRun* run = [] {
@@ -51,6 +68,9 @@ const ProgramRun& TheRun() {
       r->form_set_before_loop = Form1 != nullptr && Application().MainForm() == Form1;
       r->first_paint = hl::PaintWindow(w, &r->ops);
       r->twice_as_dense = hl::PaintWindow(w, &r->twice_as_dense_ops, 2);
+      for (int scale : {1, 2})
+        for (const gfx::Rect& area : kPartAreas)
+          r->part_paints.push_back({area, scale, hl::PaintWindow(w, nullptr, scale, false, area)});
       auto* events = r->window.events;
       // Clicks on the picture, on both strips and on the button, each released where pressed.
       for (auto [x, y] : {std::pair{20, 20}, {kPictureWidth + 5, 100}, {300, kPictureHeight + 3},
@@ -192,6 +212,30 @@ TEST(Startup, TwiceAsDenseTheLayoutIsTheSameAndThePictureIsScaledOnceFromItsSour
   EXPECT_EQ(wrong, 0);
   // Not the one-pixel-a-pixel picture doubled (about 70 % of the pixels agree with it).
   EXPECT_LT(as_twice, 2 * kPictureWidth * 2 * kPictureHeight * 8 / 10) << as_twice;
+}
+
+TEST(Startup, WithoutKeptImagesEachAreaPaintsThePixelsOfTheWholePaint) {
+  const ProgramRun& run = TheRun();
+  ASSERT_EQ(run.part_paints.size(), 2 * std::size(kPartAreas));
+  for (const ProgramRun::PartPaint& part : run.part_paints) {
+    const gfx::Bitmap& whole = part.scale == 1 ? run.first_paint : run.twice_as_dense;
+    const gfx::Rect client{0, 0, kClientWidth, kClientHeight};
+    const gfx::Rect area = part.area.Empty() ? client : part.area;
+    ASSERT_EQ(part.shot.width, whole.width);
+    ASSERT_EQ(part.shot.height, whole.height);
+    int wrong = 0;
+    for (int y = 0; y < whole.height; ++y)
+      for (int x = 0; x < whole.width; ++x) {
+        const bool inside = area.Contains(x / part.scale, y / part.scale);
+        const std::uint32_t want = inside ? PixelAt(whole, x, y) : hl::kFacePixel;
+        if (PixelAt(part.shot, x, y) != want && wrong++ < 3)
+          ADD_FAILURE() << "area " << area.left << "," << area.top << "-" << area.right << ","
+                        << area.bottom << " at scale " << part.scale << ", device pixel " << x
+                        << "," << y << ": " << std::hex << PixelAt(part.shot, x, y)
+                        << " instead of " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(Startup, ClicksChangeNothing) {

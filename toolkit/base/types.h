@@ -90,6 +90,30 @@ struct Bitmap {
   }
 };
 
+// A picture's pixels handed over a row at a time, made as they are asked for, so that they
+// are never held whole on the way to where they are kept. Rows may be asked for in any order.
+class PixelRows {
+ public:
+  PixelRows(int w, int h, bool alpha) : width(w), height(h), has_alpha(alpha) {}
+  virtual ~PixelRows() = default;
+  const int width, height;
+  const bool has_alpha;  // false: A is 255 everywhere
+  // Row y, width * 4 bytes as a Bitmap holds them, into `rgba`.
+  virtual void Row(int y, std::uint8_t* rgba) const = 0;
+};
+
+// All of `rows` in one bitmap.
+inline Bitmap GatherRows(const PixelRows& rows) {
+  Bitmap b;
+  b.width = rows.width;
+  b.height = rows.height;
+  b.has_alpha = rows.has_alpha;
+  b.rgba.resize(std::size_t(rows.width) * rows.height * 4);
+  if (rows.width > 0)
+    for (int y = 0; y < rows.height; ++y) rows.Row(y, b.Pixel(0, y));
+  return b;
+}
+
 // A font as controls ask for it; every widget set honours these meanings.
 struct Font {
   // A face name. Empty, or "default" (the name a new control's font starts with): the desktop's

@@ -12,18 +12,26 @@ gfx::Rect TImage::DestRect() const {
 
 void TImage::Paint(ws::Canvas& canvas) {
   if (!Picture.Valid()) return;
-  gfx::Rect dest = DestRect();
-  if (dest.Intersect(canvas.Clip()).Empty()) return;
-  // Scaled once, from the picture to the device pixels that show it.
+  const gfx::Rect dest = DestRect(), shown = dest.Intersect(canvas.Clip());
+  if (shown.Empty()) return;
+  // Scaled from the picture to the device pixels that show it.
   const int scale = canvas.Scale();
   const int width = dest.Width() * scale, height = dest.Height() * scale;
   if (width <= 0 || height <= 0) return;
+  if (!canvas.KeepsImagesApart()) {
+    // Only what this paint shows, made again each time: kept whole, it would cost the program
+    // its size in memory for as long as the window lives.
+    shown_.reset();
+    const gfx::Rect part{(shown.left - dest.left) * scale, (shown.top - dest.top) * scale,
+                         (shown.right - dest.left) * scale, (shown.bottom - dest.top) * scale};
+    canvas.DrawRows(shown.left, shown.top, ScaledRows(Picture, width, height, part));
+    return;
+  }
+  // Kept once scaled, and made again only when the scale, the shown size or the picture changes.
   const std::uint64_t picture = PixelDigest(Picture);
   if (!shown_ || shown_->width != width || shown_->height != height || shown_from_ != picture) {
     shown_.reset();  // never two at once
-    gfx::Bitmap scaled =
-        width == Picture.width && height == Picture.height ? Picture : ScaleBitmap(Picture, width, height);
-    shown_ = canvas.MakeImage(std::move(scaled));
+    shown_ = canvas.MakeImage(ScaledRows(Picture, width, height));
     shown_from_ = picture;
   }
   canvas.DrawImage(dest.left, dest.top, *shown_);

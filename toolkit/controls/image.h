@@ -24,8 +24,9 @@ class TImage : public TGraphicControl {
   ws::AccessibleItem Accessible() const override;
 
  private:
-  // The picture as the device shows it: scaled once, at the first paint at a scale, and made
-  // again only when the scale, the shown size or the picture changes.
+  // The picture as the device shows it, where the canvas keeps images apart: scaled once, at
+  // the first paint at a scale, and made again only when the scale, the shown size or the
+  // picture changes.
   std::unique_ptr<ws::Image> shown_;
   std::uint64_t shown_from_ = 0;  // the picture's digest then
 };

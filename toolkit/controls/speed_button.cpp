@@ -68,15 +68,17 @@ const ws::Image* TSpeedButton::DeviceGlyph(ws::Canvas& canvas) {
     return glyph_image_.get();
   glyph_image_.reset();
   const bool whole = NumGlyphs <= 1 || Glyph.width < NumGlyphs;
-  gfx::Bitmap up = Glyph;
+  gfx::Bitmap first;
   if (!whole) {
-    up.width = Glyph.width / NumGlyphs;
-    up.rgba.resize(std::size_t(up.width) * 4 * Glyph.height);
+    first.width = Glyph.width / NumGlyphs;
+    first.height = Glyph.height;
+    first.has_alpha = Glyph.has_alpha;
+    first.rgba.resize(std::size_t(first.width) * 4 * Glyph.height);
     for (int y = 0; y < Glyph.height; ++y)
-      std::memcpy(up.Pixel(0, y), Glyph.Pixel(0, y), std::size_t(up.width) * 4);
+      std::memcpy(first.Pixel(0, y), Glyph.Pixel(0, y), std::size_t(first.width) * 4);
   }
-  glyph_image_ = canvas.MakeImage(scale == 1 ? std::move(up)
-                                             : ScaleBitmap(up, up.width * scale, up.height * scale));
+  const gfx::Bitmap& up = whole ? Glyph : first;
+  glyph_image_ = canvas.MakeImage(ScaledRows(up, up.width * scale, up.height * scale));
   glyph_from_ = from;
   glyph_num_ = NumGlyphs;
   glyph_scale_ = scale;

@@ -129,14 +129,17 @@ gfx::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
     throw EInvalidGraphic(DecoderFailure());
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
     throw EInvalidGraphic("PNG: bad size " + std::to_string(w) + " x " + std::to_string(h));
+  // The bitmap is made before the decoder's buffers, so that they lie above it and are given
+  // back whole when freed, rather than leave holes under a picture that stays.
+  gfx::Bitmap b;
+  b.rgba.resize(std::size_t(w) * h * 4);
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(data, int(size), &w, &h, &channels, 4), stbi_image_free);
   if (!pixels) throw EInvalidGraphic(DecoderFailure());
-  gfx::Bitmap b;
   b.width = w;
   b.height = h;
   b.has_alpha = channels == 2 || channels == 4;
-  b.rgba.assign(pixels.get(), pixels.get() + std::size_t(w) * h * 4);
+  std::memcpy(b.rgba.data(), pixels.get(), b.rgba.size());
   return b;
 }
 
@@ -199,147 +202,145 @@ gfx::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool propor
   return r;
 }
 
+ScaledRows::Spans::Spans(int src, int dst, int begin, int end) {
+  if (src <= 0 || end <= begin) return;
+  first.reserve(std::size_t(end - begin));
+  offset.reserve(std::size_t(end - begin) + 1);
+  offset.push_back(0);
+  // Target pixel i covers source [i*src/dst, (i+1)*src/dst); scale by dst to stay integral.
+  for (int i = begin; i < end; ++i) {
+    long long lo_i = (long long)i * src, hi_i = (long long)(i + 1) * src;  // in 1/dst units
+    int from = int(lo_i / dst), to = int((hi_i - 1) / dst);
+    first.push_back(from);
+    for (int j = from; j <= to; ++j) {
+      long long lo = std::max<long long>(lo_i, (long long)j * dst);
+      long long hi = std::min<long long>(hi_i, (long long)(j + 1) * dst);
+      weights.push_back(std::uint32_t(hi - lo));
+    }
+    offset.push_back(weights.size());
+  }
+}
+
 namespace {
 
-// For one axis and the target pixels [begin, end): the source pixels each covers and their
-// weights, in units of 1/src_size of a target pixel (the weights of one target sum to src).
-struct Spans {
-  std::vector<int> first;             // first source pixel of each target pixel
-  std::vector<std::size_t> offset;    // weights of target i: [offset[i], offset[i + 1])
-  std::vector<std::uint32_t> weights;
-
-  Spans(int src, int dst, int begin, int end) {
-    first.reserve(std::size_t(end - begin));
-    offset.reserve(std::size_t(end - begin) + 1);
-    offset.push_back(0);
-    // Target pixel i covers source [i*src/dst, (i+1)*src/dst); scale by dst to stay integral.
-    for (int i = begin; i < end; ++i) {
-      long long lo_i = (long long)i * src, hi_i = (long long)(i + 1) * src;  // in 1/dst units
-      int from = int(lo_i / dst), to = int((hi_i - 1) / dst);
-      first.push_back(from);
-      for (int j = from; j <= to; ++j) {
-        long long lo = std::max<long long>(lo_i, (long long)j * dst);
-        long long hi = std::min<long long>(hi_i, (long long)(j + 1) * dst);
-        weights.push_back(std::uint32_t(hi - lo));
-      }
-      offset.push_back(weights.size());
-    }
-  }
-};
+gfx::Rect PartOf(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part) {
+  return src.Valid() ? part.Intersect(gfx::Rect{0, 0, w, h}) : gfx::Rect{};
+}
 
 // Without alpha every target pixel divides its sums by the same area. The sums are 64-bit; where
 // the largest dividend (area * 255, plus half the area to round) fits 32 bits, as for pictures of
 // up to 16 million pixels, the division is done in 32 bits, which costs far less on i686.
-void ScaleOpaque(const gfx::Bitmap& src, const Spans& xs, const Spans& ys, gfx::Bitmap& out) {
+void ScaleOpaqueRow(const gfx::Bitmap& src, const ScaledRows::Spans& xs,
+                    const ScaledRows::Spans& ys, int ty, std::uint64_t* sums, int width,
+                    std::uint8_t* d) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
   const bool narrow = area * 255 + area / 2 <= 0xFFFFFFFFull;
-  std::vector<std::uint64_t> row(std::size_t(out.width) * 3);
-  for (int ty = 0; ty < out.height; ++ty) {
-    std::fill(row.begin(), row.end(), 0);
-    for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
-      const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));
-      const std::uint32_t wy = ys.weights[k];
-      for (int tx = 0; tx < out.width; ++tx) {
-        std::uint64_t* acc = &row[std::size_t(tx) * 3];
-        const std::uint8_t* p = line + std::size_t(xs.first[tx]) * 4;
-        for (std::size_t m = xs.offset[tx]; m < xs.offset[tx + 1]; ++m, p += 4) {
-          std::uint64_t wgt = std::uint64_t(wy) * xs.weights[m];
-          acc[0] += wgt * p[0];
-          acc[1] += wgt * p[1];
-          acc[2] += wgt * p[2];
-        }
+  std::fill(sums, sums + std::size_t(width) * 3, 0);
+  for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
+    const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));
+    const std::uint32_t wy = ys.weights[k];
+    for (int tx = 0; tx < width; ++tx) {
+      std::uint64_t* acc = sums + std::size_t(tx) * 3;
+      const std::uint8_t* p = line + std::size_t(xs.first[tx]) * 4;
+      for (std::size_t m = xs.offset[tx]; m < xs.offset[tx + 1]; ++m, p += 4) {
+        std::uint64_t wgt = std::uint64_t(wy) * xs.weights[m];
+        acc[0] += wgt * p[0];
+        acc[1] += wgt * p[1];
+        acc[2] += wgt * p[2];
       }
     }
-    std::uint8_t* d = out.Pixel(0, ty);
-    if (narrow) {
-      const std::uint32_t divisor = std::uint32_t(area), half = divisor / 2;
-      for (std::size_t i = 0; i < row.size(); i += 3, d += 4) {
-        d[0] = std::uint8_t((std::uint32_t(row[i]) + half) / divisor);
-        d[1] = std::uint8_t((std::uint32_t(row[i + 1]) + half) / divisor);
-        d[2] = std::uint8_t((std::uint32_t(row[i + 2]) + half) / divisor);
-        d[3] = 255;
-      }
-    } else {
-      for (std::size_t i = 0; i < row.size(); i += 3, d += 4) {
-        for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((row[i + c] + area / 2) / area);
-        d[3] = 255;
-      }
+  }
+  const std::uint64_t* acc = sums;
+  if (narrow) {
+    const std::uint32_t divisor = std::uint32_t(area), half = divisor / 2;
+    for (int tx = 0; tx < width; ++tx, acc += 3, d += 4) {
+      d[0] = std::uint8_t((std::uint32_t(acc[0]) + half) / divisor);
+      d[1] = std::uint8_t((std::uint32_t(acc[1]) + half) / divisor);
+      d[2] = std::uint8_t((std::uint32_t(acc[2]) + half) / divisor);
+      d[3] = 255;
+    }
+  } else {
+    for (int tx = 0; tx < width; ++tx, acc += 3, d += 4) {
+      for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((acc[c] + area / 2) / area);
+      d[3] = 255;
     }
   }
 }
 
 // Weights of a target pixel add up to src.width * src.height; colours are weighted by alpha
-// so transparent pixels lend no colour to their neighbours.
-void ScaleWithAlpha(const gfx::Bitmap& src, const Spans& xs, const Spans& ys, gfx::Bitmap& out) {
+// so transparent pixels lend no colour to their neighbours, and those left with no alpha at
+// all are zero throughout.
+void ScaleWithAlphaRow(const gfx::Bitmap& src, const ScaledRows::Spans& xs,
+                       const ScaledRows::Spans& ys, int ty, std::uint64_t* sums, int width,
+                       std::uint8_t* d) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
-  std::vector<std::uint64_t> row(std::size_t(out.width) * 4);
-  for (int ty = 0; ty < out.height; ++ty) {
-    std::fill(row.begin(), row.end(), 0);
-    for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
-      const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));
-      for (int tx = 0; tx < out.width; ++tx) {
-        std::uint64_t* acc = &row[std::size_t(tx) * 4];
-        const std::uint8_t* p = line + std::size_t(xs.first[tx]) * 4;
-        for (std::size_t m = xs.offset[tx]; m < xs.offset[tx + 1]; ++m, p += 4) {
-          std::uint64_t wgt = std::uint64_t(ys.weights[k]) * xs.weights[m];
-          acc[0] += wgt * p[0] * p[3];
-          acc[1] += wgt * p[1] * p[3];
-          acc[2] += wgt * p[2] * p[3];
-          acc[3] += wgt * p[3];
-        }
+  std::fill(sums, sums + std::size_t(width) * 4, 0);
+  for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
+    const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));
+    for (int tx = 0; tx < width; ++tx) {
+      std::uint64_t* acc = sums + std::size_t(tx) * 4;
+      const std::uint8_t* p = line + std::size_t(xs.first[tx]) * 4;
+      for (std::size_t m = xs.offset[tx]; m < xs.offset[tx + 1]; ++m, p += 4) {
+        std::uint64_t wgt = std::uint64_t(ys.weights[k]) * xs.weights[m];
+        acc[0] += wgt * p[0] * p[3];
+        acc[1] += wgt * p[1] * p[3];
+        acc[2] += wgt * p[2] * p[3];
+        acc[3] += wgt * p[3];
       }
     }
-    for (int tx = 0; tx < out.width; ++tx) {
-      const std::uint64_t* acc = &row[std::size_t(tx) * 4];
-      std::uint8_t* d = out.Pixel(tx, ty);
-      std::uint64_t alpha_sum = acc[3];
-      if (alpha_sum == 0) continue;
-      for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((acc[c] + alpha_sum / 2) / alpha_sum);
-      d[3] = std::uint8_t((alpha_sum + area / 2) / area);
-    }
   }
-}
-
-// At its own size the scaled picture is the source as the scaler leaves it: opaque pixels with
-// alpha 255, fully transparent ones all zero.
-void CopyUnscaled(const gfx::Bitmap& src, const gfx::Rect& part, gfx::Bitmap& out) {
-  for (int y = 0; y < out.height; ++y) {
-    const std::uint8_t* s = src.Pixel(part.left, part.top + y);
-    std::uint8_t* d = out.Pixel(0, y);
-    for (int x = 0; x < out.width; ++x, s += 4, d += 4) {
-      if (src.has_alpha && s[3] == 0) continue;  // out starts all zero
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      d[3] = src.has_alpha ? s[3] : 255;
+  const std::uint64_t* acc = sums;
+  for (int tx = 0; tx < width; ++tx, acc += 4, d += 4) {
+    std::uint64_t alpha_sum = acc[3];
+    if (alpha_sum == 0) {
+      d[0] = d[1] = d[2] = d[3] = 0;
+      continue;
     }
+    for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((acc[c] + alpha_sum / 2) / alpha_sum);
+    d[3] = std::uint8_t((alpha_sum + area / 2) / area);
   }
 }
 
 }  // namespace
 
+ScaledRows::ScaledRows(const gfx::Bitmap& src, int w, int h)
+    : ScaledRows(src, w, h, gfx::Rect{0, 0, w, h}) {}
+
+ScaledRows::ScaledRows(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part)
+    : PixelRows(PartOf(src, w, h, part).Width(), PartOf(src, w, h, part).Height(),
+                src.has_alpha),
+      src_(src),
+      part_(PartOf(src, w, h, part)),
+      unscaled_(w == src.width && h == src.height),
+      xs_(unscaled_ ? 0 : src.width, w, part_.left, part_.right),
+      ys_(unscaled_ ? 0 : src.height, h, part_.top, part_.bottom),
+      sums_(unscaled_ ? 0 : std::size_t(part_.Width()) * (src.has_alpha ? 4 : 3)) {}
+
+void ScaledRows::Row(int y, std::uint8_t* d) const {
+  if (unscaled_) {
+    // At its own size the picture is the source as the scaler leaves it: opaque pixels with
+    // alpha 255, fully transparent ones all zero.
+    const std::uint8_t* s = src_.Pixel(part_.left, part_.top + y);
+    for (int x = 0; x < width; ++x, s += 4, d += 4) {
+      const bool clear = has_alpha && s[3] == 0;
+      d[0] = clear ? 0 : s[0];
+      d[1] = clear ? 0 : s[1];
+      d[2] = clear ? 0 : s[2];
+      d[3] = has_alpha ? s[3] : 255;
+    }
+  } else if (has_alpha) {
+    ScaleWithAlphaRow(src_, xs_, ys_, y, sums_.data(), width, d);
+  } else {
+    ScaleOpaqueRow(src_, xs_, ys_, y, sums_.data(), width, d);
+  }
+}
+
 gfx::Bitmap ScaleBitmap(const gfx::Bitmap& src, int w, int h) {
-  return ScaleBitmapPart(src, w, h, gfx::Rect{0, 0, w, h});
+  return GatherRows(ScaledRows(src, w, h));
 }
 
 gfx::Bitmap ScaleBitmapPart(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part) {
-  gfx::Rect r = part.Intersect(gfx::Rect{0, 0, w, h});
-  gfx::Bitmap out;
-  out.width = r.Width();
-  out.height = r.Height();
-  out.has_alpha = src.has_alpha;
-  out.rgba.assign(std::size_t(out.width) * out.height * 4, 0);
-  if (out.rgba.empty() || src.width <= 0 || src.height <= 0) return out;
-  if (w == src.width && h == src.height) {
-    CopyUnscaled(src, r, out);
-    return out;
-  }
-  Spans xs(src.width, w, r.left, r.right), ys(src.height, h, r.top, r.bottom);
-  if (src.has_alpha)
-    ScaleWithAlpha(src, xs, ys, out);
-  else
-    ScaleOpaque(src, xs, ys, out);
-  return out;
+  return GatherRows(ScaledRows(src, w, h, part));
 }
 
 std::uint64_t PixelDigest(const gfx::Bitmap& b) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/base/error.h"
 #include "toolkit/base/types.h"
@@ -24,10 +25,34 @@ gfx::Bitmap DecodeIco(const std::uint8_t* data, std::size_t size);
 gfx::Rect PlacePicture(int pw, int ph, int cw, int ch, bool stretch, bool proportional,
                       bool center);
 
-// Resamples to w x h by area averaging: each target pixel is the mean of the source area it
-// covers, so pixel art stays sharp and scaled edges are shaded rather than jagged.
+// The `part` of src resampled to w x h (the whole of it by default), a row at a time, by area
+// averaging: each target pixel is the mean of the source area it covers, so pixel art stays
+// sharp and scaled edges are shaded rather than jagged. src must outlive it.
+class ScaledRows final : public gfx::PixelRows {
+ public:
+  ScaledRows(const gfx::Bitmap& src, int w, int h);
+  ScaledRows(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part);
+  void Row(int y, std::uint8_t* rgba) const override;
+
+  // For one axis and the target pixels of the part: the source pixels each covers and their
+  // weights, in units of 1/src_size of a target pixel (the weights of one target sum to src).
+  struct Spans {
+    Spans(int src, int dst, int begin, int end);
+    std::vector<int> first;           // first source pixel of each target pixel
+    std::vector<std::size_t> offset;  // weights of target i: [offset[i], offset[i + 1])
+    std::vector<std::uint32_t> weights;
+  };
+
+ private:
+  const gfx::Bitmap& src_;
+  const gfx::Rect part_;  // within the w x h target
+  const bool unscaled_;
+  const Spans xs_, ys_;
+  mutable std::vector<std::uint64_t> sums_;  // one target row's, per channel summed
+};
+
+// ScaledRows gathered into one bitmap.
 gfx::Bitmap ScaleBitmap(const gfx::Bitmap& src, int w, int h);
-// The `part` of ScaleBitmap(src, w, h), pixel for pixel, without making the rest.
 gfx::Bitmap ScaleBitmapPart(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part);
 
 // A digest of a bitmap's size and pixels: tells whether what was made from it is still that.

@@ -56,6 +56,7 @@ namespace ws {
 using gfx::Bitmap;
 using gfx::Color;
 using gfx::Font;
+using gfx::PixelRows;
 using gfx::Rect;
 using gfx::SystemColor;
 namespace colors = gfx::colors;
@@ -82,12 +83,20 @@ class Canvas {
   virtual Rect Clip() const = 0;
   virtual void SetClip(const Rect& r) = 0;  // already intersected by the caller
   virtual void FillRect(const Rect& r, Color c) = 0;
-  // b (valid) as an image of this canvas's device, b's pixels its device pixels; b may be
-  // moved from. Raises Exception naming what could not be made.
-  virtual std::unique_ptr<Image> MakeImage(Bitmap&& b) = 0;
+  // The rows as an image of this canvas's device, their pixels its device pixels, each row
+  // written straight to where the image is kept. Raises Exception naming what could not be made.
+  virtual std::unique_ptr<Image> MakeImage(const PixelRows& rows) = 0;
   // The image's device pixels 1:1 from client (x, y), blended where it has alpha: it covers
   // width / Scale() x height / Scale() client pixels.
   virtual void DrawImage(int x, int y, const Image& image) = 0;
+  // Whether images are kept apart from the program's memory (by a display server, by the page),
+  // so that a picture kept at its shown size costs the program nothing. Where they are not, a
+  // control that can make any part of its picture again draws only the part a paint shows, with
+  // DrawRows, and keeps no image.
+  virtual bool KeepsImagesApart() const = 0;
+  // The rows' device pixels 1:1 from client (x, y), as DrawImage draws an image, with no image
+  // kept. By default through an image made for the occasion.
+  virtual void DrawRows(int x, int y, const PixelRows& rows) { DrawImage(x, y, *MakeImage(rows)); }
   virtual void DrawButtonFace(const Rect& r, ButtonLook look) = 0;
   virtual int TextWidth(const std::string& utf8, const Font& f) = 0;
   virtual int TextHeight(const Font& f) = 0;

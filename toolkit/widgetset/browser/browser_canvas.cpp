@@ -55,8 +55,8 @@ class BrowserCanvas final : public Canvas {
                          ResolvePixel(c, SystemColor::kBtnFace));
   }
 
-  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
-    return std::make_unique<PageImage>(b);
+  std::unique_ptr<Image> MakeImage(const PixelRows& rows) override {
+    return std::make_unique<PageImage>(GatherRows(rows));
   }
 
   void DrawImage(int x, int y, const Image& image) override {
@@ -67,6 +67,9 @@ class BrowserCanvas final : public Canvas {
     fennrake_canvas_image(window_.page_id, static_cast<const PageImage&>(image).page_id, x * s,
                           y * s, clip.left, clip.top, clip.right, clip.bottom);
   }
+
+  // Images are the page's offscreen canvases, outside the program's memory.
+  bool KeepsImagesApart() const override { return true; }
 
   void DrawButtonFace(const Rect& r, ButtonLook look) override {
     if (r.Empty() || r.Intersect(clip_).Empty()) return;

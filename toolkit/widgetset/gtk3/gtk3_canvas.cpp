@@ -98,19 +98,20 @@ struct DeviceImage : Image {
   }
 };
 
-[[noreturn]] void CannotMakeImage(const Bitmap& b, const char* what, cairo_status_t status) {
+[[noreturn]] void CannotMakeImage(const PixelRows& b, const char* what, cairo_status_t status) {
   throw Exception("ws::Canvas: cannot make a " + std::to_string(b.width) + "x" +
                   std::to_string(b.height) + " image: " + what + " (" +
                   cairo_status_to_string(status) + ")");
 }
 
-// A row of the bitmap as cairo's pixels: B, G, R, A in memory, alpha premultiplied.
-void ToCairoRow(const Bitmap& b, int y, std::uint8_t* out) {
-  const std::uint8_t* p = b.Pixel(0, y);
-  for (int x = 0; x < b.width; ++x, p += 4, out += 4) {
-    const std::uint8_t a = b.has_alpha ? p[3] : 255;
+// A row of RGBA pixels turned, where it lies, into cairo's: B, G, R, A in memory, alpha
+// premultiplied.
+void ToCairoRow(std::uint8_t* p, int width, bool has_alpha) {
+  for (int x = 0; x < width; ++x, p += 4) {
+    const std::uint8_t a = has_alpha ? p[3] : 255;
     auto premultiply = [a](std::uint8_t v) { return std::uint8_t((v * a + 127) / 255); };
-    out[0] = premultiply(p[2]), out[1] = premultiply(p[1]), out[2] = premultiply(p[0]), out[3] = a;
+    const std::uint8_t r = p[0], g = p[1], b = p[2];
+    p[0] = premultiply(b), p[1] = premultiply(g), p[2] = premultiply(r), p[3] = a;
   }
 }
 
@@ -197,8 +198,7 @@ class GtkCanvas final : public Canvas {
     cairo_fill(cr_);
   }
 
-  std::unique_ptr<Image> MakeImage(Bitmap&& bitmap) override {
-    const Bitmap b = std::move(bitmap);  // gone once uploaded
+  std::unique_ptr<Image> MakeImage(const PixelRows& b) override {
     GdkWindow* window = gtk_widget_get_window(window_.area);
     // In client pixels, rounded up: the image is drawn clipped to its own size.
     auto image = std::make_unique<DeviceImage>();
@@ -210,8 +210,8 @@ class GtkCanvas final : public Canvas {
     if (cairo_status_t status = cairo_surface_status(image->surface))
       CannotMakeImage(b, "a surface of the window", status);
     // Uploaded a band of rows at a time through an image of the window's own kind (under X11
-    // in memory shared with the server, which reads it from there), so that the pixels are
-    // never held twice over on the way.
+    // in memory shared with the server, which reads it from there), each row made there, so
+    // that the pixels are never held whole on the way.
     constexpr int kBandRows = 32;
     const int band_rows = std::min(kBandRows, b.height);
     cairo_surface_t* band = gdk_window_create_similar_image_surface(
@@ -229,7 +229,11 @@ class GtkCanvas final : public Canvas {
       const int rows = std::min(band_rows, b.height - top);
       cairo_surface_flush(band);  // the server is done with the band before
       std::uint8_t* data = cairo_image_surface_get_data(band);
-      for (int y = 0; y < rows; ++y) ToCairoRow(b, top + y, data + std::size_t(y) * stride);
+      for (int y = 0; y < rows; ++y) {
+        std::uint8_t* row = data + std::size_t(y) * stride;
+        b.Row(top + y, row);
+        ToCairoRow(row, b.width, b.has_alpha);
+      }
       cairo_surface_mark_dirty(band);
       const double at = double(top) / scale_;
       cairo_set_source_surface(upload, band, 0, at);
@@ -254,6 +258,9 @@ class GtkCanvas final : public Canvas {
     cairo_paint(cr_);
     cairo_restore(cr_);
   }
+
+  // Images are surfaces of the window: under X11, pixmaps in the server.
+  bool KeepsImagesApart() const override { return true; }
 
   void DrawButtonFace(const Rect& r, ButtonLook look) override {
     if (r.Empty() || r.Intersect(clip_).Empty()) return;

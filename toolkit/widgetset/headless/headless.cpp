@@ -73,8 +73,8 @@ struct HeadlessImage : Image {
 // Records in client pixels, paints into a buffer of `scale` device pixels a client pixel.
 class RecordingCanvas : public Canvas {
  public:
-  RecordingCanvas(PixelBuffer buffer, int scale, std::vector<DrawOp>* ops)
-      : buffer_(buffer), scale_(scale), ops_(ops) {
+  RecordingCanvas(PixelBuffer buffer, int scale, bool keeps_images, std::vector<DrawOp>* ops)
+      : buffer_(buffer), scale_(scale), keeps_images_(keeps_images), ops_(ops) {
     clip_ = {0, 0, buffer.width / scale, buffer.height / scale};
   }
   int Scale() const override { return scale_; }
@@ -87,18 +87,18 @@ class RecordingCanvas : public Canvas {
     Add(op);
     Fill(r, op.pixel);
   }
-  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
+  std::unique_ptr<Image> MakeImage(const PixelRows& rows) override {
     auto image = std::make_unique<HeadlessImage>();
-    image->width = b.width;
-    image->height = b.height;
-    image->pixels = std::move(b);
+    image->width = rows.width;
+    image->height = rows.height;
+    image->pixels = GatherRows(rows);
     return image;
   }
   void DrawImage(int x, int y, const Image& image) override {
-    const Bitmap& b = static_cast<const HeadlessImage&>(image).pixels;
-    Add(Op(DrawOp::kBitmap, {x, y, x + b.width / scale_, y + b.height / scale_}, clip_));
-    DrawPixels(buffer_, ScaledRect(clip_, scale_), x * scale_, y * scale_, b);
+    Draw(x, y, static_cast<const HeadlessImage&>(image).pixels);
   }
+  bool KeepsImagesApart() const override { return keeps_images_; }
+  void DrawRows(int x, int y, const PixelRows& rows) override { Draw(x, y, GatherRows(rows)); }
   void DrawButtonFace(const Rect& r, ButtonLook look) override {
     DrawOp op = Op(DrawOp::kButtonFace, r, clip_);
     op.look = look;
@@ -134,11 +134,17 @@ class RecordingCanvas : public Canvas {
   void Fill(const Rect& r, std::uint32_t pixel) {
     FillPixels(buffer_, ScaledRect(clip_, scale_), ScaledRect(r, scale_), pixel);
   }
+  // A bitmap of device pixels from client (x, y): an image, or rows drawn as they come.
+  void Draw(int x, int y, const Bitmap& b) {
+    Add(Op(DrawOp::kBitmap, {x, y, x + b.width / scale_, y + b.height / scale_}, clip_));
+    DrawPixels(buffer_, ScaledRect(clip_, scale_), x * scale_, y * scale_, b);
+  }
   void Add(const DrawOp& op) {
     if (ops_) ops_->push_back(op);
   }
   PixelBuffer buffer_;
   int scale_;
+  bool keeps_images_;
   std::vector<DrawOp>* ops_;
   Rect clip_;
 };
@@ -156,12 +162,16 @@ WindowRecord* Record(Window* w) { return w ? &w->record : nullptr; }
 
 Window* LastWindow() { return S().windows.empty() ? nullptr : S().windows.back().get(); }
 
-Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops, int scale) {
+Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops, int scale, bool keeps_images,
+                   Rect area) {
   const WindowSpec& wspec = w->record.wspec;
   const int width = wspec.client_width * scale, height = wspec.client_height * scale;
   std::vector<std::uint32_t> pixels(std::size_t(width) * height, kFacePixel);
-  RecordingCanvas canvas({width, height, pixels.data()}, scale, ops);
-  w->record.events->Paint(canvas, {0, 0, wspec.client_width, wspec.client_height});
+  RecordingCanvas canvas({width, height, pixels.data()}, scale, keeps_images, ops);
+  const Rect client{0, 0, wspec.client_width, wspec.client_height};
+  area = area.Empty() ? client : area.Intersect(client);
+  canvas.SetClip(area);
+  w->record.events->Paint(canvas, area);
   Bitmap out;
   out.width = width;
   out.height = height;

@@ -49,9 +49,12 @@ std::vector<std::string>& Log();  // "Initialize", "SetAppTitle Fennrake III", .
 WindowRecord* Record(Window* w);
 Window* LastWindow();  // null when none is open
 
-// Paints the whole client area as a screen of `scale` device pixels a client pixel would; the
-// bitmap is in device pixels, ops receives the drawing in order (in client pixels).
-Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops = nullptr, int scale = 1);
+// Paints `area` of the client (empty: all of it) as a screen of `scale` device pixels a client
+// pixel would, the rest left kFacePixel; the bitmap is in device pixels, ops receives the
+// drawing in order (in client pixels). keeps_images false: as a canvas whose images would be the
+// program's own memory, so that controls draw only the rows a paint shows.
+Bitmap PaintWindow(Window* w, std::vector<DrawOp>* ops = nullptr, int scale = 1,
+                   bool keeps_images = true, Rect area = {});
 
 // Runs inside RunLoop, in order; the loop returns when one calls QuitLoop, or when none is
 // left (then "RunLoop ran dry" is logged).

@@ -1,6 +1,8 @@
 // The Win32 canvas: painting onto a window's DC, with themed or classic button faces.
 #include "toolkit/widgetset/win32/win32_state.h"
 
+#include <algorithm>
+
 #include "toolkit/base/error.h"
 
 namespace ws {
@@ -88,6 +90,17 @@ struct DeviceImage : Image {
   bool blends = false;
 };
 
+// Row y of `rows`, written as RGBA where it goes, then turned there into BGRA, premultiplied.
+void DeviceRow(const PixelRows& rows, int y, std::uint32_t* out) {
+  auto* in = reinterpret_cast<std::uint8_t*>(out);
+  rows.Row(y, in);
+  for (int x = 0; x < rows.width; ++x, in += 4) {
+    const std::uint32_t a = rows.has_alpha ? in[3] : 255;
+    auto channel = [a](std::uint32_t v) { return a == 255 ? v : (v * a + 127) / 255; };
+    out[x] = a << 24 | channel(in[0]) << 16 | channel(in[1]) << 8 | channel(in[2]);
+  }
+}
+
 // What the canvas draws with goes wrong only with the system: a paint that cannot be done
 // right fails (and is done again once that has been raised), rather than show a face or a
 // caption that is not there.
@@ -112,7 +125,7 @@ class Win32Canvas final : public Canvas {
     }
   }
   ~Win32Canvas() override {
-    if (dc_ != target_dc_) RestoreDC(dc_, composite_saved_dc_);
+    FreeSurface(composite_buffer_);
     RestoreDC(target_dc_, saved_dc_);
   }
   Win32Canvas(const Win32Canvas&) = delete;
@@ -136,64 +149,79 @@ class Win32Canvas final : public Canvas {
     Check(ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr), "ExtTextOutW");
   }
 
-  std::unique_ptr<Image> MakeImage(Bitmap&& b) override {
+  std::unique_ptr<Image> MakeImage(const PixelRows& rows) override {
     auto image = std::make_unique<DeviceImage>();
-    image->width = b.width;
-    image->height = b.height;
-    image->blends = b.has_alpha;
-    image->surface = MakeSurface(b.width, b.height, "ws::Canvas image");
-    std::uint32_t* out = image->surface.pixels;
-    const std::uint8_t* in = b.rgba.data();
-    for (std::size_t i = 0, n = std::size_t(b.width) * b.height; i < n; ++i, in += 4) {
-      std::uint32_t a = b.has_alpha ? in[3] : 255;
-      auto channel = [a](std::uint32_t v) { return a == 255 ? v : (v * a + 127) / 255; };
-      out[i] = a << 24 | channel(in[0]) << 16 | channel(in[1]) << 8 | channel(in[2]);
-    }
+    image->width = rows.width;
+    image->height = rows.height;
+    image->blends = rows.has_alpha;
+    image->surface = MakeSurface(rows.width, rows.height, "ws::Canvas image");
+    for (int y = 0; y < rows.height; ++y)
+      DeviceRow(rows, y, image->surface.pixels + std::size_t(y) * rows.width);
     return image;
   }
 
   void DrawImage(int x, int y, const Image& image) override {
     const auto& device = static_cast<const DeviceImage&>(image);
-    Rect shown = Rect{x, y, x + image.width, y + image.height}.Intersect(clip_);
-    if (shown.Empty()) return;
-    const int w = shown.Width(), h = shown.Height();
-    const int sx = shown.left - x, sy = shown.top - y;
-    if (device.blends) {
-      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      Check(GdiAlphaBlend(dc_, shown.left, shown.top, w, h, device.surface.dc, sx, sy, w, h,
-                          blend),
-            "GdiAlphaBlend");
-    } else {
-      Check(BitBlt(dc_, shown.left, shown.top, w, h, device.surface.dc, sx, sy, SRCCOPY),
-            "BitBlt");
-    }
+    Blit(x, y, image.width, image.height, device.surface.dc, device.blends);
   }
 
+  // An image is the program's own memory here, and a bitmap the size of the window's picture
+  // costs more of it than making the part a paint shows costs time.
+  bool KeepsImagesApart() const override { return false; }
+
+  // Made a band of rows at a time in a bitmap of the band's size, and blitted from there.
+  void DrawRows(int x, int y, const PixelRows& rows) override {
+    const Rect shown = Rect{x, y, x + rows.width, y + rows.height}.Intersect(clip_);
+    if (shown.Empty()) return;
+    constexpr int kBandRows = 32;
+    const int band_rows = std::min(kBandRows, rows.height);
+    MemorySurface band = MakeSurface(rows.width, band_rows, "ws::Canvas band");
+    try {
+      for (int top = shown.top - y; top < shown.bottom - y; top += band_rows) {
+        const int count = std::min(band_rows, rows.height - top);
+        // The blit before has read the band.
+        Check(GdiFlush(), "GdiFlush");
+        for (int row = 0; row < count; ++row)
+          DeviceRow(rows, top + row, band.pixels + std::size_t(row) * rows.width);
+        Blit(x, y + top, rows.width, count, band.dc, rows.has_alpha);
+      }
+    } catch (...) {
+      FreeSurface(band);
+      throw;
+    }
+    FreeSurface(band);
+  }
+
+  // The buffer is made for the composite and let go after it, as the band of DrawRows is: kept,
+  // it would cost its size for as long as the window lives.
   void BeginComposite(const Rect& r) override {
     if (dc_ != target_dc_) throw Exception("ws::Canvas: a composite inside a composite");
-    MemorySurface& buffer = CompositeBuffer(r.Width(), r.Height());
-    int saved = SaveDC(buffer.dc);
-    Check(saved != 0, "SaveDC");
+    if (r.Empty()) throw Exception("ws::Canvas: an empty composite");
+    composite_buffer_ = MakeSurface(r.Width(), r.Height(), "ws::Canvas composite buffer");
     composite_ = r;
-    composite_saved_dc_ = saved;
-    dc_ = buffer.dc;
-    Check(SetViewportOrgEx(dc_, -r.left, -r.top, nullptr), "SetViewportOrgEx");
-    Check(SetBkMode(dc_, TRANSPARENT) != 0, "SetBkMode");
-    SetClip(clip_);
+    dc_ = composite_buffer_.dc;
+    try {
+      Check(SetViewportOrgEx(dc_, -r.left, -r.top, nullptr), "SetViewportOrgEx");
+      Check(SetBkMode(dc_, TRANSPARENT) != 0, "SetBkMode");
+      SetClip(clip_);
+    } catch (...) {
+      dc_ = target_dc_;
+      FreeSurface(composite_buffer_);
+      throw;
+    }
   }
 
   void EndComposite() override {
     if (dc_ == target_dc_) throw Exception("ws::Canvas: EndComposite without BeginComposite");
-    HDC buffer_dc = dc_;
-    Rect shown = composite_.Intersect(clip_);
-    bool restored = RestoreDC(buffer_dc, composite_saved_dc_) != FALSE;
     dc_ = target_dc_;
-    Check(restored, "RestoreDC");
     SetClip(clip_);
-    if (shown.Empty()) return;
-    Check(BitBlt(target_dc_, shown.left, shown.top, shown.Width(), shown.Height(), buffer_dc,
-                 shown.left - composite_.left, shown.top - composite_.top, SRCCOPY),
-          "BitBlt");
+    // The buffer's own origin is still the composite's top-left: it is read in client pixels.
+    Rect shown = composite_.Intersect(clip_);
+    if (!shown.Empty())
+      Check(BitBlt(target_dc_, shown.left, shown.top, shown.Width(), shown.Height(),
+                   composite_buffer_.dc, shown.left, shown.top, SRCCOPY),
+            "BitBlt");
+    FreeSurface(composite_buffer_);
   }
 
   void DrawButtonFace(const Rect& r, ButtonLook look) override {
@@ -261,11 +289,11 @@ class Win32Canvas final : public Canvas {
   // the desktop's interface font is the system's message font. A font that cannot be made or
   // measured is an error: another one in its place would be the wrong text, silently.
   const CachedFont& FontFor(const Font& f) {
-    auto key = std::make_pair(f.Face(), f.height);
-    auto found = window_.fonts.find(key);
-    if (found != window_.fonts.end()) return found->second;
+    const std::string asked_face = f.Face();
+    for (const CachedFont& known : window_.fonts)
+      if (known.face == asked_face && known.asked_height == f.height) return known;
 
-    WideString face = Widen(key.first);
+    WideString face = Widen(asked_face);
     int height = f.height;
     if (face.empty() || height == 0) {
       NONCLIENTMETRICSW metrics{};
@@ -292,29 +320,35 @@ class Win32Canvas final : public Canvas {
     }
     cached.height = metrics.tmHeight;
     try {
-      return window_.fonts.emplace(key, cached).first->second;
+      cached.face = asked_face;
+      cached.asked_height = f.height;
+      window_.fonts.push_back(std::move(cached));
+      return window_.fonts.back();
     } catch (...) {
       DeleteObject(cached.font);
       throw;
     }
   }
 
-  // The window's composite buffer, made again only when a composite of another size comes.
-  MemorySurface& CompositeBuffer(int width, int height) {
-    if (width <= 0 || height <= 0) throw Exception("ws::Canvas: an empty composite");
-    MemorySurface& buffer = window_.composite;
-    if (buffer.dc && window_.composite_width == width && window_.composite_height == height)
-      return buffer;
-    FreeSurface(buffer);
-    buffer = MakeSurface(width, height, "ws::Canvas composite buffer");
-    window_.composite_width = width;
-    window_.composite_height = height;
-    return buffer;
+  // width x height device pixels of `source` from its top-left, to client (x, y), clipped.
+  void Blit(int x, int y, int width, int height, HDC source, bool blends) {
+    Rect shown = Rect{x, y, x + width, y + height}.Intersect(clip_);
+    if (shown.Empty()) return;
+    const int w = shown.Width(), h = shown.Height();
+    const int sx = shown.left - x, sy = shown.top - y;
+    if (blends) {
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      Check(GdiAlphaBlend(dc_, shown.left, shown.top, w, h, source, sx, sy, w, h, blend),
+            "GdiAlphaBlend");
+    } else {
+      Check(BitBlt(dc_, shown.left, shown.top, w, h, source, sx, sy, SRCCOPY), "BitBlt");
+    }
   }
 
   Window& window_;
   HDC target_dc_;  // the window's
   HDC dc_;         // what is drawn on: the window's, or the composite buffer
+  MemorySurface composite_buffer_;
   int saved_dc_;
   Rect clip_;
   Rect composite_;  // client pixels the buffer holds
@@ -322,7 +356,6 @@ class Win32Canvas final : public Canvas {
   Rect themed_face_;
   ThemeHandle themed_theme_ = nullptr;
   int themed_state_ = 0;
-  int composite_saved_dc_ = 0;
 };
 
 }  // namespace
@@ -346,9 +379,8 @@ void ForgetButtonTheme(Window& w) {
 
 void FreePaintResources(Window& w) {
   ForgetButtonTheme(w);
-  for (auto& entry : w.fonts) DeleteObject(entry.second.font);
+  for (CachedFont& cached : w.fonts) DeleteObject(cached.font);
   w.fonts.clear();
-  FreeSurface(w.composite);
 }
 
 }  // namespace ws

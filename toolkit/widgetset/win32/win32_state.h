@@ -10,7 +10,6 @@
 #undef DrawText
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -97,6 +96,8 @@ struct MemorySurface {
 };
 
 struct CachedFont {
+  std::string face;      // "": the default
+  int asked_height = 0;  // as gfx::Font means it
   HFONT font = nullptr;  // owned
   int height = 0;        // tmHeight
 };
@@ -106,13 +107,9 @@ struct Window : WindowCore {
   std::string create_error;  // why the window procedure refused the window at WM_NCCREATE
   HICON icon_big = nullptr, icon_small = nullptr;  // owned; made from WindowSpec::icons
 
-  // Where a composite (the button's face, glyph and caption) is drawn before it is shown.
-  MemorySurface composite;
-  int composite_width = 0, composite_height = 0;
-
   ThemeHandle button_theme = nullptr;
   bool button_theme_tried = false;
-  std::map<std::pair<std::string, int>, CachedFont> fonts;  // by face ("": the default) and height
+  std::vector<CachedFont> fonts;  // the one or two a window draws with
 
   // What assistive technology is told of the client's controls and of what the window says,
   // and the client's MSAA object (win32_accessible.cpp) once it has been asked for; one
