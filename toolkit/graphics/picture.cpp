@@ -218,6 +218,7 @@ ScaledRows::Spans::Spans(int src, int dst, int begin, int end) {
       weights.push_back(std::uint32_t(hi - lo));
     }
     offset.push_back(weights.size());
+    two_taps = two_taps && to - from <= 1;
   }
 }
 
@@ -235,6 +236,28 @@ void ScaleOpaqueRow(const gfx::Bitmap& src, const ScaledRows::Spans& xs,
                     std::uint8_t* d) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
   const bool narrow = area * 255 + area / 2 <= 0xFFFFFFFFull;
+  if (narrow && xs.two_taps && ys.two_taps) {
+    // No target pixel covers more than two source pixels across or down (enlarging, for one):
+    // the same sums, taken in 32 bits without a loop over the weights.
+    const std::size_t k0 = ys.offset[ty], n = ys.offset[ty + 1] - k0;
+    const std::uint8_t* line0 = src.Pixel(0, ys.first[ty]);
+    const std::uint8_t* line1 = n > 1 ? src.Pixel(0, ys.first[ty] + 1) : line0;
+    const std::uint32_t wy0 = ys.weights[k0], wy1 = n > 1 ? ys.weights[k0 + 1] : 0;
+    const std::uint32_t divisor = std::uint32_t(area), half = divisor / 2;
+    for (int tx = 0; tx < width; ++tx, d += 4) {
+      const std::size_t at = std::size_t(xs.first[tx]) * 4, m = xs.offset[tx];
+      const std::uint32_t wx0 = xs.weights[m];
+      const std::uint32_t wx1 = xs.offset[tx + 1] - m > 1 ? xs.weights[m + 1] : 0;
+      const std::size_t next = wx1 ? at + 4 : at;
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t top = wx0 * line0[at + c] + wx1 * line0[next + c];
+        const std::uint32_t bottom = wx0 * line1[at + c] + wx1 * line1[next + c];
+        d[c] = std::uint8_t((wy0 * top + wy1 * bottom + half) / divisor);
+      }
+      d[3] = 255;
+    }
+    return;
+  }
   std::fill(sums, sums + std::size_t(width) * 3, 0);
   for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
     const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));

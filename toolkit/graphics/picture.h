@@ -41,6 +41,7 @@ class ScaledRows final : public gfx::PixelRows {
     std::vector<int> first;           // first source pixel of each target pixel
     std::vector<std::size_t> offset;  // weights of target i: [offset[i], offset[i + 1])
     std::vector<std::uint32_t> weights;
+    bool two_taps = true;  // no target pixel covers more than two source pixels
   };
 
  private:
