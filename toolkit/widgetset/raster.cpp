@@ -46,4 +46,13 @@ void DrawPixels(PixelBuffer& dst, const Rect& clip, int x, int y, const Bitmap& 
   }
 }
 
+void ToPremultipliedBgra(std::uint8_t* p, int width, bool has_alpha) {
+  for (int x = 0; x < width; ++x, p += 4) {
+    const std::uint8_t a = has_alpha ? p[3] : 255;
+    auto premultiply = [a](std::uint8_t v) { return std::uint8_t((v * a + 127) / 255); };
+    const std::uint8_t r = p[0], g = p[1], b = p[2];
+    p[0] = premultiply(b), p[1] = premultiply(g), p[2] = premultiply(r), p[3] = a;
+  }
+}
+
 }  // namespace ws

@@ -31,4 +31,8 @@ void FillPixels(PixelBuffer& dst, const Rect& clip, const Rect& r, std::uint32_t
 // Copies b with its top-left at (x, y); blends with straight alpha where b has alpha.
 void DrawPixels(PixelBuffer& dst, const Rect& clip, int x, int y, const Bitmap& b);
 
+// A row of `width` RGBA pixels turned, where it lies, into B, G, R, A in memory with the alpha
+// premultiplied: a DIB section's and cairo's ARGB32 (alpha 255 throughout without alpha).
+void ToPremultipliedBgra(std::uint8_t* row, int width, bool has_alpha);
+
 }  // namespace ws

@@ -104,17 +104,6 @@ struct DeviceImage : Image {
                   cairo_status_to_string(status) + ")");
 }
 
-// A row of RGBA pixels turned, where it lies, into cairo's: B, G, R, A in memory, alpha
-// premultiplied.
-void ToCairoRow(std::uint8_t* p, int width, bool has_alpha) {
-  for (int x = 0; x < width; ++x, p += 4) {
-    const std::uint8_t a = has_alpha ? p[3] : 255;
-    auto premultiply = [a](std::uint8_t v) { return std::uint8_t((v * a + 127) / 255); };
-    const std::uint8_t r = p[0], g = p[1], b = p[2];
-    p[0] = premultiply(b), p[1] = premultiply(g), p[2] = premultiply(r), p[3] = a;
-  }
-}
-
 void SetSourcePixel(cairo_t* cr, std::uint32_t pixel) {
   cairo_set_source_rgb(cr, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0,
                        (pixel & 0xFF) / 255.0);
@@ -232,7 +221,7 @@ class GtkCanvas final : public Canvas {
       for (int y = 0; y < rows; ++y) {
         std::uint8_t* row = data + std::size_t(y) * stride;
         b.Row(top + y, row);
-        ToCairoRow(row, b.width, b.has_alpha);
+        ToPremultipliedBgra(row, b.width, b.has_alpha);
       }
       cairo_surface_mark_dirty(band);
       const double at = double(top) / scale_;

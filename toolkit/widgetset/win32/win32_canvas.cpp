@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "toolkit/base/error.h"
+#include "toolkit/widgetset/raster.h"
 
 namespace ws {
 
@@ -90,15 +91,11 @@ struct DeviceImage : Image {
   bool blends = false;
 };
 
-// Row y of `rows`, written as RGBA where it goes, then turned there into BGRA, premultiplied.
+// Row y of `rows`, written as RGBA where it goes, then turned there into the DIB's pixels.
 void DeviceRow(const PixelRows& rows, int y, std::uint32_t* out) {
-  auto* in = reinterpret_cast<std::uint8_t*>(out);
-  rows.Row(y, in);
-  for (int x = 0; x < rows.width; ++x, in += 4) {
-    const std::uint32_t a = rows.has_alpha ? in[3] : 255;
-    auto channel = [a](std::uint32_t v) { return a == 255 ? v : (v * a + 127) / 255; };
-    out[x] = a << 24 | channel(in[0]) << 16 | channel(in[1]) << 8 | channel(in[2]);
-  }
+  auto* row = reinterpret_cast<std::uint8_t*>(out);
+  rows.Row(y, row);
+  ToPremultipliedBgra(row, rows.width, rows.has_alpha);
 }
 
 // What the canvas draws with goes wrong only with the system: a paint that cannot be done
