@@ -217,10 +217,16 @@ class Program {
     std::wstring command = L"\"" + exe + L"\"";
     const std::size_t name_at = command.size() + 1;
     if (loader.emulated) command += L" " + dll;
-    started_at_ = GetTickCount();
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                        nullptr, work_dir.c_str(), &startup, &process_))
-      throw Failure("cannot start " + Narrow(exe) + ": " + e2e::LastErrorText());
+    // Wine now and then refuses a start under load (ERROR_INTERNAL_ERROR): the program never
+    // ran, so it is started once more before the run counts as one the driver could not make.
+    for (int attempt = 0;; ++attempt) {
+      started_at_ = GetTickCount();
+      if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                         nullptr, work_dir.c_str(), &startup, &process_))
+        break;
+      if (attempt == 1) throw Failure("cannot start " + Narrow(exe) + ": " + e2e::LastErrorText());
+      Sleep(500);
+    }
     wchar_t name[64];
     std::swprintf(name, 64, L"%ls%lu", kSharedNamePrefix, process_.dwProcessId);
     mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
