@@ -57,6 +57,15 @@ TEST(Decoders, ReadBackWhatWasWritten) {
   gfx::Bitmap rgb = Gradient(5, 3, false), rgba = Gradient(4, 4, true), bmp = Gradient(3, 4, true);
   gfx::Bitmap zero_alpha = Gradient(2, 2, false);  // a BMP written with alpha 0 everywhere
   gfx::Bitmap icon = Gradient(16, 16, true);
+  // Grey files, which the decoder widens to RGB: PngFile writes a bitmap's first channels, so
+  // `grey_file` holds each grey level in red and its alpha in green.
+  gfx::Bitmap grey = Gradient(3, 2, false), grey_alpha = Gradient(3, 2, true);
+  gfx::Bitmap grey_file = grey_alpha;
+  for (gfx::Bitmap* b : {&grey, &grey_alpha})
+    for (std::size_t i = 0; i < b->rgba.size(); i += 4) {
+      b->rgba[i + 1] = b->rgba[i + 2] = b->rgba[i];
+      grey_file.rgba[i + 1] = b->rgba[i + 3];
+    }
   struct Case {
     const char* name;
     Bytes file;
@@ -65,6 +74,8 @@ TEST(Decoders, ReadBackWhatWasWritten) {
   } cases[] = {
       {"png rgb", PngFile(rgb, 3), DecodePng, rgb},
       {"png rgba", PngFile(rgba, 4), DecodePng, rgba},
+      {"png grey", PngFile(grey, 1), DecodePng, grey},
+      {"png grey with alpha", PngFile(grey_file, 2), DecodePng, grey_alpha},
       {"bmp bottom-up", BmpFile32(bmp, true), DecodeBmp, bmp},
       {"bmp top-down", BmpFile32(bmp, false), DecodeBmp, bmp},
       {"bmp with no alpha is opaque", BmpFile32(zero_alpha, true), DecodeBmp, zero_alpha},
@@ -208,8 +219,11 @@ TEST(ScaleBitmap, NonIntegerUpscaleBlendsOnlyAtSeams) {
 }
 
 TEST(ScaleBitmap, OpaquePicturesScaleAsIfFullyOpaqueAlpha) {
-  // The opaque path must give the very pixels the alpha-weighted one gives at alpha 255.
-  for (auto [w, h, tw, th] : {std::array<int, 4>{7, 5, 16, 11}, {256, 224, 585, 512}, {9, 9, 4, 3}}) {
+  // The opaque path must give the very pixels the alpha-weighted one gives at alpha 255: when
+  // shrinking, and when enlarging, whose division by the area is a multiplication, except for a
+  // single pixel; up to a million pixels, whose largest sums need that multiplication's widest.
+  for (auto [w, h, tw, th] : {std::array<int, 4>{7, 5, 16, 11}, {256, 224, 585, 512}, {9, 9, 4, 3},
+                              {1, 1, 3, 2}, {1200, 900, 1201, 901}}) {
     gfx::Bitmap opaque = Gradient(w, h, false);
     gfx::Bitmap with_alpha = opaque;
     with_alpha.has_alpha = true;

@@ -133,13 +133,25 @@ gfx::Bitmap DecodePng(const std::uint8_t* data, std::size_t size) {
   // back whole when freed, rather than leave holes under a picture that stays.
   gfx::Bitmap b;
   b.rgba.resize(std::size_t(w) * h * 4);
+  // In the file's own channels, widened here: the decoder would widen into a buffer of its own.
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load_from_memory(data, int(size), &w, &h, &channels, 4), stbi_image_free);
+      stbi_load_from_memory(data, int(size), &w, &h, &channels, 0), stbi_image_free);
   if (!pixels) throw EInvalidGraphic(DecoderFailure());
   b.width = w;
   b.height = h;
   b.has_alpha = channels == 2 || channels == 4;
-  std::memcpy(b.rgba.data(), pixels.get(), b.rgba.size());
+  if (channels == 4) {
+    std::memcpy(b.rgba.data(), pixels.get(), b.rgba.size());
+    return b;
+  }
+  const bool grey = channels < 3;
+  const stbi_uc* s = pixels.get();
+  for (std::uint8_t *d = b.rgba.data(), *end = d + b.rgba.size(); d != end; d += 4, s += channels) {
+    d[0] = s[0];
+    d[1] = s[grey ? 0 : 1];
+    d[2] = s[grey ? 0 : 2];
+    d[3] = b.has_alpha ? s[channels - 1] : 255;
+  }
   return b;
 }
 
@@ -228,36 +240,55 @@ gfx::Rect PartOf(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part) {
   return src.Valid() ? part.Intersect(gfx::Rect{0, 0, w, h}) : gfx::Rect{};
 }
 
-// Without alpha every target pixel divides its sums by the same area. The sums are 64-bit; where
-// the largest dividend (area * 255, plus half the area to round) fits 32 bits, as for pictures of
-// up to 16 million pixels, the division is done in 32 bits, which costs far less on i686.
+// Division by one divisor, as a multiplication and a shift where that is exact for every
+// dividend below `limit`: with m = ceil(2^shift / divisor) and limit * divisor <= 2^shift, the
+// error of n * m / 2^shift stays under 1 / divisor (Granlund and Montgomery). m fits 32 bits,
+// so on i686 the product is one multiplication.
+class Divider {
+ public:
+  Divider(std::uint32_t divisor, std::uint64_t limit) : divisor_(divisor) {
+    while (shift_ < 63 && (std::uint64_t(1) << shift_) / limit < divisor) ++shift_;
+    const std::uint64_t m = ((std::uint64_t(1) << shift_) + divisor - 1) / divisor;
+    multiplier_ = m <= 0xFFFFFFFFu ? std::uint32_t(m) : 0;
+  }
+  std::uint32_t operator()(std::uint32_t n) const {
+    if (!multiplier_) return n / divisor_;
+    return std::uint32_t((std::uint64_t(n) * multiplier_ >> 32) >> (shift_ - 32));
+  }
+
+ private:
+  std::uint32_t divisor_, multiplier_ = 0;
+  int shift_ = 32;
+};
+
+// Where the largest dividend of an opaque picture (area * 255, plus half the area to round)
+// fits 32 bits, as for pictures of up to 16 million pixels, its sums are taken in 32 bits.
+bool Narrow(const gfx::Bitmap& src) {
+  const std::uint64_t area = std::uint64_t(src.width) * src.height;
+  return area * 255 + area / 2 <= 0xFFFFFFFFull;
+}
+
+// Source row `row` summed across for each target pixel, per channel, where no target pixel
+// covers more than two source pixels across.
+void SumAcross(const gfx::Bitmap& src, const ScaledRows::Spans& xs, int row, int width,
+               std::uint32_t* across) {
+  const std::uint8_t* line = src.Pixel(0, row);
+  for (int tx = 0; tx < width; ++tx, across += 3) {
+    const std::size_t at = std::size_t(xs.first[tx]) * 4, m = xs.offset[tx];
+    const std::uint32_t wx0 = xs.weights[m];
+    const std::uint32_t wx1 = xs.offset[tx + 1] - m > 1 ? xs.weights[m + 1] : 0;
+    const std::size_t next = wx1 ? at + 4 : at;
+    for (int c = 0; c < 3; ++c) across[c] = wx0 * line[at + c] + wx1 * line[next + c];
+  }
+}
+
+// Without alpha every target pixel divides its sums by the same area. The sums are 64-bit, or
+// 32-bit where the picture is narrow, which costs far less on i686.
 void ScaleOpaqueRow(const gfx::Bitmap& src, const ScaledRows::Spans& xs,
                     const ScaledRows::Spans& ys, int ty, std::uint64_t* sums, int width,
                     std::uint8_t* d) {
   const std::uint64_t area = std::uint64_t(src.width) * src.height;
-  const bool narrow = area * 255 + area / 2 <= 0xFFFFFFFFull;
-  if (narrow && xs.two_taps && ys.two_taps) {
-    // No target pixel covers more than two source pixels across or down (enlarging, for one):
-    // the same sums, taken in 32 bits without a loop over the weights.
-    const std::size_t k0 = ys.offset[ty], n = ys.offset[ty + 1] - k0;
-    const std::uint8_t* line0 = src.Pixel(0, ys.first[ty]);
-    const std::uint8_t* line1 = n > 1 ? src.Pixel(0, ys.first[ty] + 1) : line0;
-    const std::uint32_t wy0 = ys.weights[k0], wy1 = n > 1 ? ys.weights[k0 + 1] : 0;
-    const std::uint32_t divisor = std::uint32_t(area), half = divisor / 2;
-    for (int tx = 0; tx < width; ++tx, d += 4) {
-      const std::size_t at = std::size_t(xs.first[tx]) * 4, m = xs.offset[tx];
-      const std::uint32_t wx0 = xs.weights[m];
-      const std::uint32_t wx1 = xs.offset[tx + 1] - m > 1 ? xs.weights[m + 1] : 0;
-      const std::size_t next = wx1 ? at + 4 : at;
-      for (int c = 0; c < 3; ++c) {
-        const std::uint32_t top = wx0 * line0[at + c] + wx1 * line0[next + c];
-        const std::uint32_t bottom = wx0 * line1[at + c] + wx1 * line1[next + c];
-        d[c] = std::uint8_t((wy0 * top + wy1 * bottom + half) / divisor);
-      }
-      d[3] = 255;
-    }
-    return;
-  }
+  const bool narrow = Narrow(src);
   std::fill(sums, sums + std::size_t(width) * 3, 0);
   for (std::size_t k = ys.offset[ty]; k < ys.offset[ty + 1]; ++k) {
     const std::uint8_t* line = src.Pixel(0, ys.first[ty] + int(k - ys.offset[ty]));
@@ -287,6 +318,32 @@ void ScaleOpaqueRow(const gfx::Bitmap& src, const ScaledRows::Spans& xs,
       for (int c = 0; c < 3; ++c) d[c] = std::uint8_t((acc[c] + area / 2) / area);
       d[3] = 255;
     }
+  }
+}
+
+// Rows of an opaque, narrow picture that no target pixel covers more than two source pixels of,
+// across or down (enlarging, for one): the same sums as ScaleOpaqueRow's, from the horizontal
+// sums of the two source rows each target row blends, which consecutive rows share.
+void ScaleTwoTapRow(const gfx::Bitmap& src, const ScaledRows::Spans& xs,
+                    const ScaledRows::Spans& ys, int ty, std::uint32_t* across, int* across_row,
+                    int width, std::uint8_t* d) {
+  const std::size_t k0 = ys.offset[ty], n = ys.offset[ty + 1] - k0;
+  const int row0 = ys.first[ty], row1 = n > 1 ? row0 + 1 : row0;
+  // Row r's sums are kept in half r & 1, so the two rows a target row blends never collide.
+  const std::size_t half_size = std::size_t(width) * 3;
+  for (int row : {row0, row1})
+    if (across_row[row & 1] != row) {
+      SumAcross(src, xs, row, width, across + (row & 1) * half_size);
+      across_row[row & 1] = row;
+    }
+  const std::uint32_t* top = across + (row0 & 1) * half_size;
+  const std::uint32_t* bottom = across + (row1 & 1) * half_size;
+  const std::uint32_t wy0 = ys.weights[k0], wy1 = n > 1 ? ys.weights[k0 + 1] : 0;
+  const std::uint32_t area = std::uint32_t(src.width) * std::uint32_t(src.height), half = area / 2;
+  const Divider divide(area, std::uint64_t(area) * 255 + half + 1);
+  for (int tx = 0; tx < width; ++tx, top += 3, bottom += 3, d += 4) {
+    for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(divide(wy0 * top[c] + wy1 * bottom[c] + half));
+    d[3] = 255;
   }
 }
 
@@ -337,7 +394,9 @@ ScaledRows::ScaledRows(const gfx::Bitmap& src, int w, int h, const gfx::Rect& pa
       unscaled_(w == src.width && h == src.height),
       xs_(unscaled_ ? 0 : src.width, w, part_.left, part_.right),
       ys_(unscaled_ ? 0 : src.height, h, part_.top, part_.bottom),
-      sums_(unscaled_ ? 0 : std::size_t(part_.Width()) * (src.has_alpha ? 4 : 3)) {}
+      two_taps_(!unscaled_ && !src.has_alpha && Narrow(src) && xs_.two_taps && ys_.two_taps),
+      sums_(unscaled_ || two_taps_ ? 0 : std::size_t(part_.Width()) * (src.has_alpha ? 4 : 3)),
+      across_(two_taps_ ? std::size_t(part_.Width()) * 6 : 0) {}
 
 void ScaledRows::Row(int y, std::uint8_t* d) const {
   if (unscaled_) {
@@ -351,6 +410,8 @@ void ScaledRows::Row(int y, std::uint8_t* d) const {
       d[2] = clear ? 0 : s[2];
       d[3] = has_alpha ? s[3] : 255;
     }
+  } else if (two_taps_) {
+    ScaleTwoTapRow(src_, xs_, ys_, y, across_.data(), across_row_, width, d);
   } else if (has_alpha) {
     ScaleWithAlphaRow(src_, xs_, ys_, y, sums_.data(), width, d);
   } else {

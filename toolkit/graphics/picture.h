@@ -49,7 +49,11 @@ class ScaledRows final : public gfx::PixelRows {
   const gfx::Rect part_;  // within the w x h target
   const bool unscaled_;
   const Spans xs_, ys_;
+  const bool two_taps_;  // opaque, and no target pixel covers more than two source pixels
   mutable std::vector<std::uint64_t> sums_;  // one target row's, per channel summed
+  // With two taps: the horizontal sums of the two source rows last used, per channel.
+  mutable std::vector<std::uint32_t> across_;
+  mutable int across_row_[2] = {-1, -1};
 };
 
 // ScaledRows gathered into one bitmap.
