@@ -171,16 +171,37 @@ struct Startup {
   double working_set;
 };
 
+// Row y of an image, as an image.
+e2e::Image RowOf(const e2e::Image& image, int y) {
+  e2e::Image row;
+  row.width = image.width;
+  row.height = 1;
+  const auto first = image.px.begin() + std::ptrdiff_t(y) * image.width;
+  row.px.assign(first, first + image.width);
+  return row;
+}
+
 // One start until the client shows `picture`; the working set once it has settled.
+// Reading the whole client takes some 15 ms under Wine, too coarse a clock for a start-up, so
+// two rows of it are polled, read in about a millisecond: the row through the button's caption,
+// which the programs draw last, and the bottom row. The start-up ends when both show what
+// `picture` shows there, as long as the whole client, read next, is `picture`.
 Startup StartOnce(const std::wstring& exe, const std::wstring& dir, const e2e::Image& picture) {
+  using namespace window_geometry;
+  const int caption_row = kButtonTop + kButtonHeight / 2, bottom_row = picture.height - 1;
+  const e2e::Image caption = RowOf(picture, caption_row), bottom = RowOf(picture, bottom_row);
+  auto row = [&](HWND hwnd, int y) {
+    return e2e::CaptureClientRect(hwnd, {0, y, picture.width, y + 1});
+  };
   Program p(exe, dir);
   for (DWORD start = GetTickCount();; Sleep(1)) {
     if (GetTickCount() - start > 30000) throw e2e::Failure("the picture did not appear in 30 s");
     HWND hwnd = p.PollWindow();
-    if (!hwnd || e2e::CaptureClient(hwnd) != picture) continue;
+    if (!hwnd || row(hwnd, caption_row) != caption || row(hwnd, bottom_row) != bottom) continue;
     Startup s;
     s.ms = Now() - p.started();
     s.cpu_ms = LinuxCpuMs(exe);
+    if (e2e::CaptureClient(hwnd) != picture) continue;
     Sleep(300);
     e2e::SyncWith(hwnd);
     s.working_set = double(p.Memory().WorkingSetSize);

@@ -319,8 +319,6 @@ Image DrawImage(HDC reference_dc, int width, int height, const std::string& what
   return image;
 }
 
-namespace {
-// The pixels of `rect`, in client coordinates of `hwnd`, read from its window DC.
 Image CaptureClientRect(HWND hwnd, const RECT& rect) {
   HDC window_dc = GetDC(hwnd);
   if (!window_dc) throw Failure("GetDC of the window failed: " + LastErrorText());
@@ -338,7 +336,6 @@ Image CaptureClientRect(HWND hwnd, const RECT& rect) {
     throw;
   }
 }
-}  // namespace
 
 Image CaptureClient(HWND hwnd) {
   RECT client{};

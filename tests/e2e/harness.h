@@ -115,6 +115,8 @@ std::string FocusReport(HWND hwnd);
 // the desktop shows there, and repeated captures agree. PrintWindow is not used: it only gets
 // what the window paints for WM_PRINTCLIENT (all black for one that paints on WM_PAINT only).
 Image CaptureClient(HWND hwnd);
+// The pixels of `rect`, in client coordinates of `hwnd`, read the same way.
+Image CaptureClientRect(HWND hwnd, const RECT& rect);
 // The pixels of a child control, read through its top-level window's DC at the control's place
 // (under Wine a BitBlt from the child's own DC of another process reads black).
 Image CaptureControl(HWND control);
