@@ -240,14 +240,16 @@ gfx::Rect PartOf(const gfx::Bitmap& src, int w, int h, const gfx::Rect& part) {
   return src.Valid() ? part.Intersect(gfx::Rect{0, 0, w, h}) : gfx::Rect{};
 }
 
-// Division by one divisor, as a multiplication and a shift where that is exact for every
-// dividend below `limit`: with m = ceil(2^shift / divisor) and limit * divisor <= 2^shift, the
-// error of n * m / 2^shift stays under 1 / divisor (Granlund and Montgomery). m fits 32 bits,
-// so on i686 the product is one multiplication.
+// Division by one divisor, exact for every dividend below `limit`: with m = ceil(2^shift /
+// divisor) and limit * divisor <= 2^shift, the error of n * m / 2^shift stays under 1 / divisor
+// (Granlund and Montgomery). Where m fits 32 bits, as for the areas of narrow pictures, the
+// division is a multiplication and a shift (on i686 one multiplication); elsewhere it divides.
 class Divider {
  public:
+  // limit * divisor must fit 64 bits: for narrow pictures limit <= 2^32 + 1, divisor < 2^24.
   Divider(std::uint32_t divisor, std::uint64_t limit) : divisor_(divisor) {
-    while (shift_ < 63 && (std::uint64_t(1) << shift_) / limit < divisor) ++shift_;
+    const std::uint64_t bound = limit * divisor;
+    while (shift_ < 63 && (std::uint64_t(1) << shift_) < bound) ++shift_;
     const std::uint64_t m = ((std::uint64_t(1) << shift_) + divisor - 1) / divisor;
     multiplier_ = m <= 0xFFFFFFFFu ? std::uint32_t(m) : 0;
   }
