@@ -7,6 +7,8 @@
 #   temp_dir VAR [NAME]          a new directory in $TMPDIR, in VAR, removed at exit
 #   wait_for SECONDS WHAT CMD... polls CMD until it succeeds; on time-out says "timed out after
 #                                SECONDS s waiting for WHAT" on stderr and returns 1
+#   scaled SECONDS               SECONDS times FENNRAKE_TIME_SCALE, rounded up: the limit of a
+#                                wait whose length depends on the machine's speed
 #   xvfb_start [WIDTHxHEIGHT]    Xvfb on a free display: exports DISPLAY; stopped at exit
 #   xvfb_stop                    stops it sooner
 #   start_program DIR LOG CMD... CMD in the background in DIR, output to LOG; sets PROGRAM_PID;
@@ -40,6 +42,12 @@ CHECKS_PASSED=0
 CHECKS_FAILED=0
 CHECK_PREFIX=${CHECK_PREFIX:-}
 
+# How much longer than on an idle machine of eight cores a wait may take here: 8 / nproc, at
+# least 1. Exported, so that the drivers the scripts start (under Wine too) scale their own limits
+# alike. A limit is a ceiling on a wait for an event, so a large one costs nothing when all is well.
+FENNRAKE_TIME_SCALE=${FENNRAKE_TIME_SCALE:-$(( (8 + $(nproc) - 1) / $(nproc) ))}
+export FENNRAKE_TIME_SCALE
+
 _lib_run_cleanup() {
   local i
   for ((i = ${#_lib_cleanup[@]} - 1; i >= 0; i--)); do
@@ -60,6 +68,10 @@ temp_dir() {
   dir=$(mktemp -d "${TMPDIR:-/tmp}/${2:-fennrake}.XXXXXX") || return 1
   at_exit rm -rf "$dir"
   printf -v "$1" '%s' "$dir"
+}
+
+scaled() {
+  echo $(( $1 * FENNRAKE_TIME_SCALE ))
 }
 
 wait_for() {
