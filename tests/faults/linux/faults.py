@@ -12,11 +12,13 @@ A case is a line "ID SCENARIO FAULTS" of the workers' queue. The scenarios: none
 file), empty, ini, unreadable-ok and unreadable-cancel (a marker the program's user may not
 read; its box answered OK or Cancel), and latin1-ini, latin1-unreadable-ok (the same under the
 fr_FR.ISO-8859-1 locale)."""
+import json
 import locale
 import os
 import re
 import sys
 from collections import Counter, defaultdict
+from pathlib import Path
 
 # start: up to the marker file's test; marker: from it to the window's creation (the marker's
 # load, its box, the window's icons); window: to the first paint; then each paint; close: from
@@ -450,7 +452,8 @@ def report(work):
     return 1 if unsound or any(r[3] in UNSOUND for r in traces) else 0
 
 
-WINDOW_SIZE = os.environ.get("FAULTS_CLIENT_SIZE", "594x519")
+LAYOUT = json.loads((Path(__file__).resolve().parents[2] / "window_layout.json").read_text())
+WINDOW_SIZE = "%(width)dx%(height)d" % LAYOUT["client"]
 
 if __name__ == "__main__":
     command, work = sys.argv[1], sys.argv[2]
