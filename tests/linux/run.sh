@@ -563,14 +563,7 @@ else
   else
     fail "hardening of the packaged program" "dpkg-deb -x failed"
   fi
-  # Debian's own checks of a package: no error, no warning (informational tags may stay).
-  if ! command -v lintian >/dev/null; then
-    skip "lintian: no error, no warning" "lintian is not installed (scripts/install-deps.sh --test-command)"
-  else
-    out=$(lintian --fail-on error,warning "$deb" 2>&1)
-    [[ $? == 0 ]] && pass "lintian: no error, no warning" ||
-      fail "lintian: no error, no warning" "$(grep -E '^[EW]: ' <<<"$out" || tail -3 <<<"$out")"
-  fi
+  lintian_check "lintian: no error, no warning" "$deb"
 
   if [[ $(id -u) -ne 0 ]]; then
     skip "package installs and runs" "needs root"
