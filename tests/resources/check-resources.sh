@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Static checks of a built fennrake.exe: its resources, its imports and its hardening flags.
+# Static checks of a built fennrake.exe: its resources, its imports, its hardening flags and the
+# Windows versions it runs on (windows_versions.py).
 #
 #   tests/resources/check-resources.sh EXE ARCH [SECOND_EXE]
 #
@@ -121,6 +122,9 @@ check "$label: imported DLLs" "gdi32.dll
 kernel32.dll
 msvcrt.dll
 user32.dll" "$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort)"
+# ---- the Windows it runs on: the headers' versions, each import and each name loaded later ----
+tally "$label: Windows versions" /usr/bin/python3 "$here/windows_versions.py" "$exe" "$arch" \
+  "$here/../.."
 
 # ---- hardening ----
 characteristics=$(sed -n 's/^DllCharacteristics\s*//p' <<<"$headers")
