@@ -117,8 +117,9 @@ else
   fail "$label: manifest" "no RT_MANIFEST 1"
 fi
 
-# ---- imports: the four system DLLs that are always loaded from the system, nothing else ----
-check "$label: imported DLLs" "gdi32.dll
+# ---- imports: system DLLs that are always loaded from the system, nothing else ----
+check "$label: imported DLLs" "advapi32.dll
+gdi32.dll
 kernel32.dll
 msvcrt.dll
 user32.dll" "$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort)"
@@ -135,6 +136,13 @@ if [[ $arch == x86_64 ]]; then
     "$flags"
 else
   check "$label: DllCharacteristics $characteristics" "DYNAMIC_BASE NO_SEH NX_COMPAT " "$flags"
+fi
+# The stack protector's runtime (GCC's libssp, linked in) draws its guard from the system's
+# random numbers as the program starts: linked only where protected code uses the guard.
+if grep -q "CryptGenRandom" <<<"$headers"; then
+  pass "$label: stack protector (its guard drawn at start)"
+else
+  fail "$label: stack protector" "no CryptGenRandom import: libssp's guard is not linked"
 fi
 # ASLR needs the base relocations: a .reloc section, a non-empty directory entry, and no
 # IMAGE_FILE_RELOCS_STRIPPED (0x0001) in the file characteristics.

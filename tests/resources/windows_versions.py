@@ -29,6 +29,8 @@ MINIMUM = {"i686": ((5, 1), "Windows XP"), "x86_64": ((5, 2), "Windows XP x64 an
 # documented for the compilers' C runtime, with no Windows version: they are the ones every
 # msvcrt.dll since Windows 2000 exports (XP's 7.0.2600, Server 2003's 7.0.3790, both bitnesses).
 IMPORTS = """
+advapi32.dll CryptAcquireContextA XP        advapi32.dll CryptGenRandom XP
+advapi32.dll CryptReleaseContext XP
 gdi32.dll BitBlt 2000                       gdi32.dll CreateBitmap 2000
 gdi32.dll CreateCompatibleDC 2000           gdi32.dll CreateDIBSection 2000
 gdi32.dll CreateFontW 2000                  gdi32.dll DeleteDC 2000
@@ -68,10 +70,11 @@ msvcrt.dll __iob_func 2000                  msvcrt.dll __p__acmdln 2000
 msvcrt.dll __p__commode 2000                msvcrt.dll __p__fmode 2000
 msvcrt.dll __set_app_type 2000              msvcrt.dll __setusermatherr 2000
 msvcrt.dll _acmdln 2000                     msvcrt.dll _amsg_exit 2000
-msvcrt.dll _cexit 2000                      msvcrt.dll _commode 2000
-msvcrt.dll _exit 2000                       msvcrt.dll _fmode 2000
-msvcrt.dll _initterm 2000                   msvcrt.dll _iob 2000
-msvcrt.dll _onexit 2000
+msvcrt.dll _cexit 2000                      msvcrt.dll _close 2000
+msvcrt.dll _commode 2000                    msvcrt.dll _exit 2000
+msvcrt.dll _fmode 2000                      msvcrt.dll _initterm 2000
+msvcrt.dll _iob 2000                        msvcrt.dll _onexit 2000
+msvcrt.dll _open 2000                       msvcrt.dll _write 2000
 msvcrt.dll abort 2000                       msvcrt.dll calloc 2000
 msvcrt.dll exit 2000                        msvcrt.dll fflush 2000
 msvcrt.dll fprintf 2000                     msvcrt.dll fputs 2000
