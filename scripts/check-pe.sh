@@ -19,7 +19,7 @@ case $arch in
     objdump_format='pei-x86-64' ;;
   *) usage ;;
 esac
-allowed_dlls=(kernel32.dll user32.dll gdi32.dll msvcrt.dll)
+allowed_dlls=(kernel32.dll user32.dll gdi32.dll msvcrt.dll advapi32.dll)
 
 for tool in "$objdump" file; do
   command -v "$tool" >/dev/null || { echo "check-pe.sh: $tool not found" >&2; exit 2; }

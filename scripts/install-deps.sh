@@ -4,9 +4,10 @@
 #
 #   scripts/install-deps.sh [--test-command]    with --test-command also what only the test
 #                                               command uses: the desktops the Linux program is
-#                                               tried under, lintian, the Orca screen reader,
-#                                               and the browser build and the browser it is
-#                                               tested in
+#                                               tried under, lintian, hardening-check
+#                                               (devscripts), diffoscope, the Orca screen
+#                                               reader, and the browser build and the browser
+#                                               it is tested in
 #   scripts/install-deps.sh --browser           also the browser build (Emscripten)
 set -euo pipefail
 
@@ -32,7 +33,7 @@ command -v npm >/dev/null || browser+=(npm)
 case ${1:-} in
   --test-command)
     packages+=(
-      lintian
+      lintian devscripts diffoscope-minimal
       xfwm4 mutter kwin-x11 kwin-style-breeze kwin-wayland weston libglib2.0-bin
       orca
       "${browser[@]}" chromium-headless-shell

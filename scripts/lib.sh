@@ -200,6 +200,19 @@ fail() {
 }
 skip() { echo "SKIP $CHECK_PREFIX$1: $2"; }
 
+# lintian_check NAME DEB: Debian's checks of the package DEB find no error and no warning
+# (informational tags may stay).
+lintian_check() {
+  local report
+  if ! command -v lintian >/dev/null; then
+    skip "$1" "lintian is not installed (scripts/install-deps.sh --test-command)"
+    return
+  fi
+  report=$(timeout 600 lintian --fail-on error,warning "$2" 2>&1)
+  [[ $? == 0 ]] && pass "$1" ||
+    fail "$1" "$(grep -E '^[EW]: ' <<<"$report" || tail -n 3 <<<"$report")"
+}
+
 tally() {
   local name=$1 output status passed failed
   shift

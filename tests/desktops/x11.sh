@@ -203,14 +203,29 @@ csd_read() {
   size=${client_w}x$client_h
 }
 
+# Empty when what is seen of the window ID, its X window less GTK's shadow (_GTK_FRAME_EXTENTS),
+# lies centred on the screen (within a pixel); else where it is.
+csd_centring_problem() {
+  local l r t b x y w h want_x want_y
+  csd_read "$1"
+  read -r l r t b <<<"${gtk_frame//,/}"
+  x=$((client_x + ${l:-0})) y=$((client_y + ${t:-0}))
+  w=$((client_w - ${l:-0} - ${r:-0})) h=$((client_h - ${t:-0} - ${b:-0}))
+  want_x=$(((screen_w - w) / 2)) want_y=$(((screen_h - h) / 2))
+  ((x - want_x >= -1 && x - want_x <= 1 && y - want_y >= -1 && y - want_y <= 1)) ||
+    echo "${w}x$h seen at +$x+$y on ${screen_w}x$screen_h, centred at +$want_x+$want_y"
+}
+
 # With its compositor, xfwm4 leaves the frame to GTK where GTK_CSD=1 asks for it: one title bar,
 # GTK's, on a plain GTK window (the control) and on the program alike. The program's client is
-# where the control's is: below GTK's title bar, inside its shadow.
+# where the control's is: below GTK's title bar, inside its shadow. What is seen of the window
+# is centred, as under the managers' own frames.
 x11_csd_environment() {
-  local wm=$1 control_net control_gtk control_size shadow_l shadow_t header
+  local wm=$1 control_net control_gtk control_size shadow_l shadow_t header problem
   scale=$2 device_w=$((client_width * $2)) device_h=$((client_height * $2))
   [[ -f $work/expected-masked.png ]] || without_button "$work/expected.ppm" "$work/expected-masked.png"
   linux_session_start "$screen" "$wm" || { fail "session" "$wm did not start"; return; }
+  screen_w=$LINUX_SESSION_WIDTH screen_h=$LINUX_SESSION_HEIGHT
   xdotool mousemove 0 0
   start_program "$work" "$work/control.log" env GTK_CSD=1 "$control"
   window=$(wait_framed_window "$control_title")
@@ -235,6 +250,9 @@ x11_csd_environment() {
       "_NET_FRAME_EXTENTS $net_frame (control: $control_net), _GTK_FRAME_EXTENTS ${gtk_frame:-none} (control: $control_gtk)"
   verdict "the window ${control_size} as the control's" \
     "$([[ $size == "$control_size" ]] || echo "it is $size")"
+  problem=$(settled_problem 3 "what is seen centred" csd_centring_problem "$window")
+  verdict "what is seen (the X window less GTK's shadow) centred" "$problem"
+  csd_read "$window"
   # The client: inside the shadow, below the title bar (what the window has above its client).
   read -r shadow_l _ shadow_t _ <<<"${gtk_frame//,/}"
   header=$((client_h - device_h - shadow_t - ${gtk_frame##*, }))

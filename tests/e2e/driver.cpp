@@ -132,8 +132,14 @@ class ThemeOff {
  private:
   static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
   static void Set(const wchar_t* value) {
-    LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"ThemeActive", REG_SZ, value,
-                                     DWORD((wcslen(value) + 1) * sizeof(wchar_t)));
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                     nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+      status = RegSetValueExW(key, L"ThemeActive", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                              DWORD((wcslen(value) + 1) * sizeof(wchar_t)));
+      RegCloseKey(key);
+    }
     if (status != ERROR_SUCCESS)
       throw Failure("cannot set ThemeActive: " + Narrow(SystemMessage(DWORD(status))));
   }

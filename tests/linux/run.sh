@@ -484,6 +484,62 @@ fi
 
 # ---- The Debian package
 
+# verdicts FILE: hardening-check's lines on FILE as "test: verdict".
+verdicts() { hardening-check "$1" | sed -n 's/^ \([^:]*\): /\1: /p'; }
+verdict_of() { sed -n "s/^$2: //p" <<<"$1"; }
+# The C library's start files linked into every program: without the IBT and SHSTK marks (as
+# in Debian 12) no program has them, whatever it is compiled with.
+start_files_unmarked() {
+  local file
+  for file in Scrt1.o crti.o crtn.o; do
+    readelf -n "$(gcc -print-file-name="$file")" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK' ||
+      return 0
+  done
+  return 1
+}
+
+# hardening_checks PROGRAM CONTROL: every test of hardening-check on PROGRAM says yes. CONTROL,
+# built with the same flags, has something for each test to find, and must be found protected
+# by each: then a "no" or "unknown" of PROGRAM's that says it has nothing of the kind stands.
+hardening_checks() {
+  local program=$1 control=$2 ours theirs name verdict
+  ours=$(verdicts "$program") theirs=$(verdicts "$control")
+  if [[ $(wc -l <<<"$theirs") -lt 7 ]]; then
+    fail "hardening control case" "hardening-check: $(hardening-check "$control" 2>&1 | head -3)"
+    return
+  fi
+  local cfi_reason="the C library's start files (Scrt1.o, crti.o, crtn.o) carry no IBT and SHSTK marks"
+  while IFS= read -r line; do
+    name=${line%%: *} verdict=${line#*: }
+    if [[ $verdict == yes* ]]; then
+      pass "hardening control case: $name: $verdict"
+    elif [[ $name == "Control flow integrity" ]] && start_files_unmarked; then
+      pass "hardening control case: $name: $verdict ($cfi_reason)"
+    else
+      fail "hardening control case: $name" "$verdict"
+    fi
+  done <<<"$theirs"
+  while IFS= read -r line; do
+    name=${line%%: *} verdict=${line#*: }
+    case $name:$verdict in
+      *:yes*) pass "hardening of the packaged program: $name: $verdict" ;;
+      "Fortify Source functions:no, only unprotected functions found!")
+        [[ $(verdict_of "$theirs" "$name") == yes* ]] &&
+          pass "hardening of the packaged program: $name: the compiler left none of its calls to check as it runs (the same flags check the control's)" ||
+          fail "hardening of the packaged program: $name" "$verdict" ;;
+      "Stack clash protection:unknown, no -fstack-clash-protection instructions found")
+        [[ $(verdict_of "$theirs" "$name") == yes* ]] &&
+          pass "hardening of the packaged program: $name: no frame of its own needs probing (the same flags probe the control's)" ||
+          fail "hardening of the packaged program: $name" "$verdict" ;;
+      "Control flow integrity:no, not found!")
+        start_files_unmarked &&
+          pass "hardening of the packaged program: $name: $verdict ($cfi_reason)" ||
+          fail "hardening of the packaged program: $name" "$verdict" ;;
+      *) fail "hardening of the packaged program: $name" "$verdict" ;;
+    esac
+  done <<<"$ours"
+}
+
 deb=
 if (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package") >"$work/cpack.log" 2>&1; then
   deb=$(ls "$work"/package/fennrake_*.deb 2>/dev/null | head -1)
@@ -501,14 +557,14 @@ else
   grep -q "./usr/games/fennrake$" <<<"$contents" &&
     grep -q "./usr/share/applications/$app_id.desktop$" <<<"$contents" &&
     pass "package contents" || fail "package contents" "$contents"
-  # Debian's own checks of a package: no error, no warning (informational tags may stay).
-  if ! command -v lintian >/dev/null; then
-    skip "lintian: no error, no warning" "lintian is not installed (scripts/install-deps.sh --test-command)"
+  if ! command -v hardening-check >/dev/null; then
+    skip "hardening of the packaged program" "hardening-check is not installed (scripts/install-deps.sh --test-command)"
+  elif mkdir -p "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"; then
+    hardening_checks "$work/unpacked/usr/games/fennrake" "$build/tests/linux/hardening_control"
   else
-    out=$(lintian --fail-on error,warning "$deb" 2>&1)
-    [[ $? == 0 ]] && pass "lintian: no error, no warning" ||
-      fail "lintian: no error, no warning" "$(grep -E '^[EW]: ' <<<"$out" || tail -3 <<<"$out")"
+    fail "hardening of the packaged program" "dpkg-deb -x failed"
   fi
+  lintian_check "lintian: no error, no warning" "$deb"
 
   if [[ $(id -u) -ne 0 ]]; then
     skip "package installs and runs" "needs root"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Static checks of a built fennrake.exe: its resources, its imports and its hardening flags.
+# Static checks of a built fennrake.exe: its resources, its imports, its hardening flags and the
+# Windows versions it runs on (windows_versions.py).
 #
 #   tests/resources/check-resources.sh EXE ARCH [SECOND_EXE]
 #
@@ -116,11 +117,15 @@ else
   fail "$label: manifest" "no RT_MANIFEST 1"
 fi
 
-# ---- imports: the four system DLLs that are always loaded from the system, nothing else ----
-check "$label: imported DLLs" "gdi32.dll
+# ---- imports: system DLLs that are always loaded from the system, nothing else ----
+check "$label: imported DLLs" "advapi32.dll
+gdi32.dll
 kernel32.dll
 msvcrt.dll
 user32.dll" "$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort)"
+# ---- the Windows it runs on: the headers' versions, each import and each name loaded later ----
+tally "$label: Windows versions" /usr/bin/python3 "$here/windows_versions.py" "$exe" "$arch" \
+  "$here/../.."
 
 # ---- hardening ----
 characteristics=$(sed -n 's/^DllCharacteristics\s*//p' <<<"$headers")
@@ -131,6 +136,13 @@ if [[ $arch == x86_64 ]]; then
     "$flags"
 else
   check "$label: DllCharacteristics $characteristics" "DYNAMIC_BASE NO_SEH NX_COMPAT " "$flags"
+fi
+# The stack protector's runtime (GCC's libssp, linked in) draws its guard from the system's
+# random numbers as the program starts: linked only where protected code uses the guard.
+if grep -q "CryptGenRandom" <<<"$headers"; then
+  pass "$label: stack protector (its guard drawn at start)"
+else
+  fail "$label: stack protector" "no CryptGenRandom import: libssp's guard is not linked"
 fi
 # ASLR needs the base relocations: a .reloc section, a non-empty directory entry, and no
 # IMAGE_FILE_RELOCS_STRIPPED (0x0001) in the file characteristics.

@@ -72,6 +72,10 @@
   FAILS(kRuntime, "kernel32.dll", VirtualProtect, FALSE, ERROR_NOT_ENOUGH_MEMORY)               \
   FAILS(kRuntime, "kernel32.dll", VirtualQuery, 0, ERROR_INVALID_PARAMETER)                     \
   FAILS(kRuntime, "msvcrt.dll", _onexit, nullptr, kErrno)                                       \
+  /* the stack protector's guard, drawn as the runtime starts; without it libssp's is fixed */  \
+  FAILS(kRuntime, "advapi32.dll", CryptAcquireContextA, FALSE, DWORD(NTE_KEYSET_NOT_DEF))       \
+  FAILS(kRuntime, "advapi32.dll", CryptGenRandom, FALSE, DWORD(NTE_FAIL))                       \
+  TRACED(kRuntime, "advapi32.dll", CryptReleaseContext)                                         \
   FAILS(kRuntime, "msvcrt.dll", signal, SIG_ERR, kErrno)                                        \
   TRACED(kRuntime, "msvcrt.dll", memchr)                                                        \
   TRACED(kRuntime, "msvcrt.dll", memcmp)                                                        \

@@ -202,14 +202,16 @@ GdkPoint CentredIn(const GdkRectangle& area, int width, int height) {
           std::max(area.y, area.y + (area.height - height) / 2)};
 }
 
-// The frame's widths as the X11 window manager states them (_NET_FRAME_EXTENTS: left, right,
-// top, bottom); false until it has. Read from the property, not from the frame's X window,
-// which a manager may create at 1 x 1 and grow only later.
-bool FrameExtents(GdkWindow* window, int extents[4]) {
+// A frame's widths as a window's property states them (left, right, top, bottom), in device
+// pixels; false while it is not there. _NET_FRAME_EXTENTS: the X11 window manager's frame, read
+// from the property, not from the frame's X window, which a manager may create at 1 x 1 and grow
+// only later. _GTK_FRAME_EXTENTS: the invisible shadow GTK draws around its own frame, inside
+// the X window, under client-side decorations.
+bool FrameExtents(GdkWindow* window, const char* property, int extents[4]) {
   GdkAtom type = GDK_NONE;
   int format = 0, length = 0;
   guchar* data = nullptr;
-  if (!gdk_property_get(window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+  if (!gdk_property_get(window, gdk_atom_intern_static_string(property),
                         gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type,
                         &format, &length, &data))
     return false;
@@ -259,10 +261,16 @@ void Recentre(GtkWidget* toplevel, FixedWindow& f) {
   if (!f.centring || !window || (gdk_window_get_state(window) & kManagerSized)) return;
   int extents[4];
   GdkRectangle area;
-  if (!FrameExtents(window, extents) || !CentringArea(gdk_window_get_display(window), &area))
+  if (!FrameExtents(window, "_NET_FRAME_EXTENTS", extents) ||
+      !CentringArea(gdk_window_get_display(window), &area))
     return;
-  // The property counts device pixels; GDK's positions and sizes are in the window's units.
-  for (int i = 0; i < 4; ++i) extents[i] /= gdk_window_get_scale_factor(window);
+  // What is seen is centred: under client-side decorations not GTK's shadow, which is deeper
+  // below than above.
+  int shadow[4] = {0, 0, 0, 0};
+  FrameExtents(window, "_GTK_FRAME_EXTENTS", shadow);
+  // The properties count device pixels; GDK's positions and sizes are in the window's units.
+  for (int i = 0; i < 4; ++i)
+    extents[i] = (extents[i] - shadow[i]) / gdk_window_get_scale_factor(window);
   int x = 0, y = 0;
   gdk_window_get_origin(window, &x, &y);
   GdkRectangle frame{x - extents[0], y - extents[2],

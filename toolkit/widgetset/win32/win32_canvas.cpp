@@ -2,6 +2,7 @@
 #include "toolkit/widgetset/win32/win32_state.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "toolkit/base/error.h"
 #include "toolkit/widgetset/raster.h"
@@ -293,6 +294,10 @@ class Win32Canvas final : public Canvas {
     WideString face = Widen(asked_face);
     int height = f.height;
     if (face.empty() || height == 0) {
+      // Built for Windows XP, the structure is XP's, without Vista's iPaddedBorderWidth: XP
+      // refuses the larger one, and later Windows take this one too.
+      static_assert(sizeof(NONCLIENTMETRICSW) ==
+                    offsetof(NONCLIENTMETRICSW, lfMessageFont) + sizeof(LOGFONTW));
       NONCLIENTMETRICSW metrics{};
       metrics.cbSize = sizeof(metrics);
       Check(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0),
