@@ -4,12 +4,15 @@
 //
 // Starts EXE in its own folder, waits for its visible top-level window TITLE, forces a full
 // repaint, waits SETTLE_MS, closes it and prints "exit CODE" once the program has ended. Exits 0
-// when the window appeared and the program ended on WM_CLOSE.
+// when the window appeared and the program ended on WM_CLOSE. Its limits are multiplied by
+// FENNRAKE_TIME_SCALE.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+
+#include "tests/e2e/bounded.h"
 
 namespace {
 
@@ -65,20 +68,22 @@ int wmain(int argc, wchar_t** argv) {
   }
   CloseHandle(process.hThread);
   int status = 0;
-  HWND window = WaitForWindow(process.dwProcessId, title, 20000);
+  HWND window = WaitForWindow(process.dwProcessId, title, e2e::Scaled(20000));
   if (!window) {
-    std::fwprintf(stderr, L"plant-driver: no window \"%ls\" within 20 s\n", title);
+    std::fwprintf(stderr, L"plant-driver: no window \"%ls\" within %lu s\n", title,
+                  e2e::Scaled(20000) / 1000);
     status = 1;
   } else {
     // Paints everything, the button included, while the planted DLLs could still be loaded.
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, e2e::Scaled(5000), &ignored);
     Sleep(settle_ms);
     PostMessageW(window, WM_CLOSE, 0, 0);
   }
-  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
-    std::fwprintf(stderr, L"plant-driver: %ls still running 10 s after WM_CLOSE\n", exe.c_str());
+  if (WaitForSingleObject(process.hProcess, e2e::Scaled(10000)) != WAIT_OBJECT_0) {
+    std::fwprintf(stderr, L"plant-driver: %ls still running %lu s after WM_CLOSE\n", exe.c_str(),
+                  e2e::Scaled(10000) / 1000);
     TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, 5000);
     status = 1;

@@ -8,9 +8,12 @@
 // dev-zero\, each with an aprilfools.txt that only Unix can make (a FIFO, a link to /dev/zero);
 // tests/e2e/run.sh makes it. Cases that need one fail without it.
 //
-// Prints "PASS name (seconds)" or "FAIL name (seconds): what differed" per case (against a 32-bit
-// program, a failed case first says "RERUN name ..." and runs once more), then "start-up: ..."
-// (how long the launches took to show the window) and "N passed, N failed".
+// Prints "RUN name" as a case starts and "PASS name (seconds)" or "FAIL name (seconds): what
+// differed" as it ends (against a 32-bit program, a failed case first says "RERUN name ..." and
+// runs once more), then "start-up: ..." (how long the launches took to show the window), the
+// slowest call of each kind into the program, and "N passed, N failed". Every call into the
+// program has a deadline (tests/e2e/bounded.h): one it does not answer fails the case, naming
+// the call. Limits and deadlines are multiplied by FENNRAKE_TIME_SCALE.
 // Exits 1 when a case failed, 2 on bad arguments.
 #include <windows.h>
 
@@ -26,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/bounded.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/image.h"
 #include "tests/e2e/msaa.h"
@@ -526,7 +530,7 @@ void ExpectUnchanged(Suite& suite, App& app, const Image& before, const std::str
                   std::to_string(after.height) + " after " + what);
   // A late repaint (Wine reports the pointer leaving on a timer) may still be on its way: the
   // client must come back to what it was, and stay so.
-  for (DWORD start = GetTickCount(); after != before && GetTickCount() - start < 2000;) {
+  for (DWORD start = GetTickCount(); after != before && GetTickCount() - start < Scaled(2000);) {
     Sleep(100);
     after = CaptureSettled(app.window());
   }
@@ -537,7 +541,7 @@ void ExpectUnchanged(Suite& suite, App& app, const Image& before, const std::str
 void ExpectExitZero(App& app, const std::string& how) {
   DWORD code = 0;
   if (!app.WaitExit(kExitTimeoutMs, &code))
-    throw Failure("the process still runs " + std::to_string(kExitTimeoutMs / 1000) + " s after " +
+    throw Failure("the process still runs " + SecondsText(Scaled(kExitTimeoutMs)) + " s after " +
                   how + " (" + FocusReport(app.window()) + ")");
   Expect(code == 0, how + " ended the process with exit code " + std::to_string(code));
 }
@@ -850,7 +854,7 @@ void CheckMinimiseRestore(Suite& suite, App& app) {
   Image before = CaptureSettled(hwnd);
   auto wait_for = [hwnd](bool iconic) {
     for (DWORD start = GetTickCount(); (IsIconic(hwnd) != 0) != iconic; Sleep(30))
-      if (GetTickCount() - start > 3000) return false;
+      if (GetTickCount() - start > Scaled(3000)) return false;
     return true;
   };
   PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -1007,7 +1011,7 @@ Setup StartedWith(int show_command) {
 
 bool WaitIconic(HWND hwnd, bool iconic) {
   for (DWORD start = GetTickCount(); (IsIconic(hwnd) != 0) != iconic; Sleep(30))
-    if (GetTickCount() - start > 3000) return false;
+    if (GetTickCount() - start > Scaled(3000)) return false;
   return true;
 }
 
@@ -1068,7 +1072,7 @@ void CheckErrorBox(Suite& suite, App& app, HWND box, const BoxWanted& want) {
       want_icon = RenderIcon(LoadIconW(nullptr, IDI_ERROR), shot.width, shot.height, shot.At(0, 0));
       if (shot == want_icon) break;
     }
-    if (GetTickCount() - start > 2000) {
+    if (GetTickCount() - start > Scaled(2000)) {
       if (shot.width <= 0 || shot.height <= 0) throw Failure("the error box's icon is empty");
       suite.FailWithCapture("the error box's icon is not the error icon: " +
                                 Describe(Compare(want_icon, shot, {0, 0, shot.width, shot.height})),
@@ -1088,8 +1092,8 @@ HWND ExpectErrorBox(Suite& suite, App& app, const WindowWatch& main_window, cons
     if (!app.Running())
       throw Failure("the program exited with code " + std::to_string(app.ExitCode()) +
                     " and showed no error box");
-    if (GetTickCount() - start > kWindowTimeoutMs)
-      throw Failure("no error box within " + std::to_string(kWindowTimeoutMs) + " ms");
+    if (GetTickCount() - start > Scaled(kWindowTimeoutMs))
+      throw Failure("no error box within " + SecondsText(Scaled(kWindowTimeoutMs)) + " s");
   }
   CheckErrorBox(suite, app, box, want);
   Expect(GetWindow(box, GW_OWNER) == nullptr, "the error box has an owner window");
@@ -1195,14 +1199,13 @@ void CheckAccessibleClient(Suite&, App& app) {
   Expect(description == std::wstring(kMessage),
          "the client's description is " + Narrow(description.value_or(L"(none)")));
   // Simple elements, not objects of their own: child ids 1, 2, ...
-  std::vector<VARIANT> children = client.Children();
+  std::vector<ClientObject::Child> children = client.Children();
   std::string ids;
   bool simple = long(children.size()) == kItems;
   for (std::size_t i = 0; i < children.size(); ++i) {
-    simple = simple && children[i].vt == VT_I4 && children[i].lVal == long(i + 1);
-    ids += " " + (children[i].vt == VT_I4 ? std::to_string(children[i].lVal)
-                                          : "type " + std::to_string(children[i].vt));
-    VariantClear(&children[i]);
+    simple = simple && children[i].type == VT_I4 && children[i].id == long(i + 1);
+    ids += " " + (children[i].type == VT_I4 ? std::to_string(children[i].id)
+                                            : "type " + std::to_string(children[i].type));
   }
   Expect(client.ChildCount() == kItems && simple,
          std::to_string(client.ChildCount()) + " children:" + ids);
@@ -1499,9 +1502,9 @@ HWND WaitForBoxSaying(App& app, const std::wstring& text) {
     if (!app.Running())
       throw Failure("the program exited with code " + std::to_string(app.ExitCode()) +
                     " and showed no box saying \"" + Escaped(text) + "\"" + last);
-    if (GetTickCount() - start > kWindowTimeoutMs)
+    if (GetTickCount() - start > Scaled(kWindowTimeoutMs))
       throw Failure("no box saying \"" + Escaped(text) + "\" within " +
-                    std::to_string(kWindowTimeoutMs) + " ms" + last);
+                    SecondsText(Scaled(kWindowTimeoutMs)) + " s" + last);
   }
 }
 
@@ -1877,9 +1880,12 @@ bool Is32BitProgram(const std::wstring& exe) {
   return GetBinaryTypeW(exe.c_str(), &type) && type == SCS_32BIT_BINARY;
 }
 
-// Runs one case; returns the failure text, empty on success.
+// Runs one case; returns the failure text, empty on success. A call into the program that
+// passed its deadline fails the case even where the case let it go; the program is ended (a
+// stuck call ends with it), and the next case starts another.
 std::string RunCase(Suite& suite, const Case& c) {
   suite.set_current_case(c.name);
+  TakeUnanswered();
   try {
     if (c.instance != Instance::kShared) {
       suite.DropShared();  // one instance at a time: a closing window hands activation on
@@ -1912,7 +1918,9 @@ std::string RunCase(Suite& suite, const Case& c) {
     if (c.instance == Instance::kShared) suite.DropShared();  // its state is unknown now
     return e.what();
   }
-  return {};
+  std::string unanswered = TakeUnanswered();
+  if (!unanswered.empty() && c.instance == Instance::kShared) suite.DropShared();
+  return unanswered;
 }
 
 bool Wanted(const Options& options, const std::string& name) {
@@ -1988,15 +1996,18 @@ int Run(int argc, wchar_t** argv) {
       return 2;
     }
   }
-  // A 32-bit program runs under emulation here, which now and then crashes it on its own (one
-  // start in some dozens, in Wine's RPC threads as a rule): a case that fails on it runs once
-  // more, and both runs are reported. A fault of the program's fails both.
+  // A 32-bit program runs under emulation here, which now and then crashes or stalls it on its
+  // own (one start in some dozens, in Wine's RPC threads as a rule): a case that fails on it,
+  // a call it did not answer in time included, runs once more, and both runs are reported. A
+  // fault of the program's fails both.
   const bool emulated = Is32BitProgram(options->exe);
   Suite suite(*options);
   int passed = 0, failed = 0;
   std::string rerun;
   for (const Case& c : cases) {
     if (!Wanted(*options, c.name)) continue;
+    std::printf("RUN %s\n", c.name.c_str());
+    std::fflush(stdout);
     DWORD start = GetTickCount();
     std::string failure = RunCase(suite, c);
     if (!failure.empty() && emulated) {
@@ -2019,6 +2030,8 @@ int Run(int argc, wchar_t** argv) {
   suite.RemoveWorkDirs();
   std::string startup = suite.StartupReport();
   if (!startup.empty()) std::printf("%s\n", startup.c_str());
+  std::string slowest = SlowestCalls();
+  if (!slowest.empty()) std::printf("slowest calls into the program: %s\n", slowest.c_str());
   if (!rerun.empty()) std::printf("run twice, under emulation: %s\n", rerun.c_str());
   std::printf("%d passed, %d failed\n", passed, failed);
   std::fflush(stdout);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "tests/e2e/bounded.h"
+
 namespace e2e {
 
 std::string Narrow(const std::wstring& text) {
@@ -68,11 +70,11 @@ GUITHREADINFO ThreadInfo(HWND hwnd) {
 
 // A new window is activated, and under Wine often deactivated and activated again as the X
 // focus follows; keys sent in between lose their modifiers. Waits until foreground and active
-// window have stayed the same for 250 ms (3 s at most).
+// window have stayed the same for 250 ms (3 s at most, scaled).
 void WaitActivationQuiet(HWND hwnd) {
   HWND foreground = nullptr, active = nullptr;
   DWORD start = GetTickCount(), same_since = start;
-  while (GetTickCount() - start < 3000) {
+  while (GetTickCount() - start < Scaled(3000)) {
     HWND f = GetForegroundWindow(), a = ThreadInfo(hwnd).hwndActive;
     if (f != foreground || a != active) {
       foreground = f;
@@ -114,6 +116,7 @@ std::unique_ptr<App> App::Launch(const std::wstring& exe, const std::wstring& wo
 }
 
 void App::WaitForWindow(const std::wstring& title, DWORD timeout_ms) {
+  timeout_ms = Scaled(timeout_ms);
   DWORD start = GetTickCount();
   while (!(window_ = FindMainWindow(pid_, title))) {
     if (HWND box = FindMessageBox(pid_, 0))
@@ -156,7 +159,7 @@ DWORD App::ExitCode() const {
 }
 
 bool App::WaitExit(DWORD timeout_ms, DWORD* code) {
-  if (WaitForSingleObject(process_.hProcess, timeout_ms) != WAIT_OBJECT_0) return false;
+  if (WaitForSingleObject(process_.hProcess, Scaled(timeout_ms)) != WAIT_OBJECT_0) return false;
   GetExitCodeProcess(process_.hProcess, code);
   return true;
 }
@@ -176,6 +179,7 @@ BOOL CALLBACK CollectVisible(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 HWND FindVisibleOfClass(DWORD pid, const wchar_t* class_name, DWORD timeout_ms) {
+  timeout_ms = Scaled(timeout_ms);
   DWORD start = GetTickCount();
   for (;;) {
     for (HWND h : VisibleTopLevelWindows(pid))
@@ -238,9 +242,8 @@ DWORD WINAPI WindowWatch::Poll(void* param) {
 }
 
 void SyncWith(HWND hwnd) {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result))
-    throw Failure("the program's window did not answer WM_NULL within 5 s (hung?)");
+  if (!SendBounded(hwnd, WM_NULL, 0, 0, "WM_NULL"))
+    throw Failure("WM_NULL could not be sent to the program's window: " + LastErrorText());
 }
 
 namespace {
@@ -259,8 +262,9 @@ void BringToFront(HWND hwnd) {
   while (GetForegroundWindow() != hwnd || ThreadInfo(hwnd).hwndActive != hwnd) {
     SetForegroundWindow(hwnd);
     switched = true;
-    if (GetTickCount() - start > 3000)
-      throw Failure("SetForegroundWindow did not activate the window within 3 s: " +
+    if (GetTickCount() - start > Scaled(3000))
+      throw Failure("SetForegroundWindow did not activate the window within " +
+                    SecondsText(Scaled(3000)) + " s: " +
                     FocusReport(hwnd));
     Sleep(30);
   }
@@ -366,16 +370,17 @@ Image CaptureSettled(HWND hwnd) {
   SyncWith(hwnd);
   Sleep(40);
   Image last = CaptureClient(hwnd);
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < Scaled(3000);) {
     Sleep(60);
     Image next = CaptureClient(hwnd);
     if (next == last) return next;
     last = std::move(next);
   }
-  throw Failure("the client pixels kept changing for 3 s");
+  throw Failure("the client pixels kept changing for " + SecondsText(Scaled(3000)) + " s");
 }
 
 Image CaptureUntilChanged(HWND hwnd, const Image& before, DWORD timeout_ms) {
+  timeout_ms = Scaled(timeout_ms);
   DWORD start = GetTickCount();
   for (;;) {
     Image now = CaptureSettled(hwnd);
@@ -424,7 +429,7 @@ void MouseMoveToScreen(int x, int y) {
     while (!CursorAt(target) && GetTickCount() - arrived < 300) Sleep(10);
     Sleep(40);
     if (CursorAt(target)) return;
-    if (GetTickCount() - start > 2000) {
+    if (GetTickCount() - start > Scaled(2000)) {
       POINT at{};
       GetCursorPos(&at);
       throw Failure("the cursor went to " + std::to_string(at.x) + "," + std::to_string(at.y) +
@@ -496,7 +501,7 @@ POINT CloseBoxPoint(HWND hwnd) {
   int right = -1, left = -1;
   for (int x = window.right - 1; x >= window.left; --x) {
     DWORD_PTR hit = HTNOWHERE;
-    SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, 2000, &hit);
+    SendBounded(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y), "WM_NCHITTEST", &hit);
     if (hit == HTCLOSE) {
       if (right < 0) right = x;
       left = x;
@@ -528,7 +533,8 @@ std::vector<HWND> VisibleMessageBoxes(DWORD pid) {
 
 std::wstring MessageBoxText(HWND box) {
   wchar_t text[2048] = L"";
-  GetDlgItemTextW(box, 0xFFFF, text, 2048);
+  if (HWND label = GetDlgItem(box, 0xFFFF))
+    SendBounded(label, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), "WM_GETTEXT");
   return text;
 }
 
@@ -550,12 +556,11 @@ std::vector<int> MessageBoxButtons(HWND box) {
 void AnswerMessageBox(HWND box, int button_id) {
   HWND button = GetDlgItem(box, button_id);
   Expect(button != nullptr, "the message box has no button with id " + std::to_string(button_id));
-  DWORD_PTR result = 0;
-  SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &result);
+  SendBounded(button, BM_CLICK, 0, 0, "BM_CLICK");  // false: the box is gone already
   for (DWORD start = GetTickCount(); IsWindow(box) && IsWindowVisible(box);) {
-    if (GetTickCount() - start > 5000)
-      throw Failure("the message box stayed open 5 s after BM_CLICK on button " +
-                    std::to_string(button_id));
+    if (GetTickCount() - start > Scaled(5000))
+      throw Failure("the message box stayed open " + SecondsText(Scaled(5000)) +
+                    " s after BM_CLICK on button " + std::to_string(button_id));
     Sleep(30);
   }
 }

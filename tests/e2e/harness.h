@@ -1,4 +1,6 @@
 // Win32 side of the e2e driver: the program under test, its windows, captures, input, boxes.
+// Every timeout_ms here is multiplied by FENNRAKE_TIME_SCALE (Scaled, tests/e2e/bounded.h), and
+// every message sent to the program has a deadline (SendBounded).
 #pragma once
 
 #include <windows.h>

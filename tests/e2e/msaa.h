@@ -12,21 +12,32 @@
 namespace e2e {
 
 // The client object of another process's window (AccessibleObjectFromWindow, OBJID_CLIENT),
-// asked from this thread's apartment. Children are named by child id; CHILDID_SELF is the
-// client. Every call that fails throws Failure naming the call and the HRESULT.
+// as a screen reader asks for it. Children are named by child id; CHILDID_SELF is the client.
+// Every call goes into the program on the bounded worker (tests/e2e/bounded.h) and throws
+// Unanswered when the program does not answer it in time; every call that fails throws Failure
+// naming the call and the HRESULT.
 class ClientObject {
  public:
   explicit ClientObject(HWND hwnd);
   // The object and child a WinEvent names (AccessibleObjectFromEvent), as a screen reader gets
   // it when the event comes; calls then name children of that object.
   static ClientObject FromEvent(HWND hwnd, LONG object, LONG child, long* child_id);
-  ClientObject(ClientObject&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
-  ~ClientObject();
+  ClientObject(ClientObject&& other) noexcept
+      : object_(other.object_), unanswered_(other.unanswered_) {
+    other.object_ = nullptr;
+  }
+  ~ClientObject();  // lets go of the object, unless a call the program never answered holds it
   ClientObject(const ClientObject&) = delete;
   ClientObject& operator=(const ClientObject&) = delete;
 
+  // A child as AccessibleChildren hands it out: its id when of type VT_I4.
+  struct Child {
+    VARTYPE type;
+    long id;
+  };
+
   long ChildCount();
-  std::vector<VARIANT> Children();  // AccessibleChildren, as it hands them out
+  std::vector<Child> Children();
   LONG Role(long child);
   LONG State(long child);
   std::optional<std::wstring> Name(long child);           // nullopt: none (S_FALSE)
@@ -40,7 +51,14 @@ class ClientObject {
 
  private:
   ClientObject() = default;
+  // fn(object) on the worker, under the deadline of a reader's call; `call` names it.
+  template <class Fn>
+  auto Ask(const std::string& call, Fn fn);
+  // A property that comes as a VARIANT of VT_I4 (role, state).
+  using Getter = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, VARIANT*);
+  LONG Number(const char* name, Getter get, long child);
   IAccessible* object_ = nullptr;
+  bool unanswered_ = false;  // a call timed out: the worker may still be in it
 };
 
 std::string HresultText(HRESULT hr);  // "0x80004005"

@@ -1,6 +1,6 @@
 // soak.exe: starts, shows and closes fennrake.exe many times inside Wine, with no marker file,
 // an empty one and a 1 MB one in turn; each run must end with 0, show no error box and leave
-// the marker file's bytes as they were.
+// the marker file's bytes as they were. Its limits are multiplied by FENNRAKE_TIME_SCALE.
 //   soak.exe --exe FENNRAKE.EXE --dir WORK_DIR [--cycles N]
 #include <windows.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/bounded.h"
 #include "tests/e2e/harness.h"
 #include "tests/window_layout.h"
 
@@ -71,7 +72,8 @@ void Cycle(const std::wstring& exe, const std::wstring& dir) {
     HWND box = e2e::FindMessageBox(app->pid(), 0);
     throw e2e::Failure(box ? "an error box is open at close: \"" +
                                  e2e::Narrow(e2e::MessageBoxText(box)) + "\""
-                           : std::string("the program did not exit within 10 s of WM_CLOSE"));
+                           : "the program did not exit within " +
+                                 e2e::SecondsText(e2e::Scaled(10000)) + " s of WM_CLOSE");
   }
   e2e::Expect(code == 0, "exit code " + std::to_string(code));
 }

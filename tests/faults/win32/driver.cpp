@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/bounded.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/image.h"
 #include "tests/e2e/msaa.h"
@@ -71,9 +72,10 @@ struct Planned {
   bool trace = false;
 };
 
-// How long to wait for each thing; longer for the emulated build.
+// How long to wait for each thing; longer for the emulated build, and on a slower machine
+// (FENNRAKE_TIME_SCALE).
 struct Waits {
-  DWORD window = 10000, paint = 3000, exit = 5000;
+  DWORD window = e2e::Scaled(10000), paint = e2e::Scaled(3000), exit = e2e::Scaled(5000);
   void Slow() {
     window *= 4;
     paint *= 3;
@@ -170,14 +172,19 @@ Loader I686Loader(const std::wstring& dll) {
     throw Failure("cannot start " + Narrow(helper) + ": " + e2e::LastErrorText());
   }
   CloseHandle(write);
+  // Its few bytes fit the pipe: read once it has ended, which an emulated start may never do.
+  const DWORD limit = e2e::Scaled(60000);
+  const bool ended = WaitForSingleObject(process.hProcess, limit) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 1);
   std::string text;
   char chunk[64];
-  for (DWORD got = 0; ReadFile(read, chunk, sizeof chunk, &got, nullptr) && got;)
+  for (DWORD got = 0; ended && ReadFile(read, chunk, sizeof chunk, &got, nullptr) && got;)
     text.append(chunk, got);
   CloseHandle(read);
-  WaitForSingleObject(process.hProcess, 60000);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (!ended)
+    throw Failure(Narrow(helper) + " did not end within " + e2e::SecondsText(limit) + " s");
   Loader loader;
   char* rest = nullptr;
   loader.load_library = std::strtoull(text.c_str(), &rest, 16);
@@ -287,8 +294,9 @@ class Program {
                                            reinterpret_cast<void*>(argument), 0, nullptr));
     if (!thread) throw Failure(std::string("CreateRemoteThread for ") + what + " failed: " +
                                e2e::LastErrorText());
-    if (WaitForSingleObject(thread.get(), 60000) != WAIT_OBJECT_0)
-      throw Failure(std::string(what) + " in the program did not return within 60 s");
+    if (WaitForSingleObject(thread.get(), e2e::Scaled(60000)) != WAIT_OBJECT_0)
+      throw Failure(std::string(what) + " in the program did not return within " +
+                    e2e::SecondsText(e2e::Scaled(60000)) + " s");
     DWORD result = 0;
     GetExitCodeThread(thread.get(), &result);
     return result;
@@ -839,16 +847,21 @@ class Driver {
                        e2e::Describe(d)};
   }
 
-  // Names and description as a screen reader reads them; only that the program answers counts.
+  // Names and description as a screen reader reads them; only that the program answers, in
+  // time, counts.
   void AskAccessibility(HWND hwnd) {
+    e2e::TakeUnanswered();
     try {
       e2e::ClientObject client(hwnd);
       long count = client.ChildCount();
       for (long child = 1; child <= count && child <= 4; ++child) client.Name(child);
       client.Description(CHILDID_SELF);
+    } catch (const e2e::Unanswered&) {
+      throw;
     } catch (const Failure&) {
       // The program may have no MSAA object when a fault took it: the system's answers then.
     }
+    if (std::string late = e2e::TakeUnanswered(); !late.empty()) throw Failure(late);
   }
 
   void Collect(Shared& shared, const Planned& planned, Result* result) {
@@ -977,7 +990,7 @@ class Driver {
 
   Options options_;
   Waits waits_;
-  Watchdog watchdog_{options_.slow ? 240000u : 90000u};
+  Watchdog watchdog_{e2e::Scaled(options_.slow ? 240000u : 90000u)};
   ImageInfo image_;
   Loader loader_;
   Look reference_, unthemed_;
@@ -1085,7 +1098,10 @@ int Main(int argc, wchar_t** argv) {
     const std::wstring name = std::to_wstring(phase);
     const std::wstring plan_path = dir + L"\\plan-" + name + L".tsv";
     while (!Exists(plan_path)) {
-      if (Exists(dir + L"\\end")) return 0;
+      if (Exists(dir + L"\\end")) {
+        std::printf("slowest calls into the program: %s\n", e2e::SlowestCalls().c_str());
+        return 0;
+      }
       Sleep(100);
     }
     std::vector<Planned> plan = ReadPlan(plan_path);
@@ -1094,6 +1110,8 @@ int Main(int argc, wchar_t** argv) {
     SetFilePointer(out.get(), 0, nullptr, FILE_END);
     for (const Planned& planned : plan) {
       if (!Claim(options, phase, planned.id)) continue;
+      std::printf("RUN %s\n", planned.id.c_str());
+      std::fflush(stdout);
       Result result = driver.RunOrFail(planned);
       // Under the emulation a process now and then crashes or stalls of the emulator's own
       // doing, in a run that fails nothing the program uses as much as in any other. Such a
