@@ -47,7 +47,10 @@ grep -qE "left running by the step, now ended:" <(sed -n '/^=== leaves$/,/^$/p' 
 # The output of a step comes under its name, whole.
 grep -qx "about to fail" <(sed -n '/^=== fails$/,/^$/p' <<<"$out") &&
   pass "a step's output under its name" || fail "a step's output under its name" "$out"
-left=$(pgrep -f 'sleep 30[012]$')
+# (A process ended but not yet reaped by whoever inherited it counts as ended.)
+left=$(pgrep -f 'sleep 30[012]$' | while read -r pid; do
+  [[ $(ps -o stat= -p "$pid") == Z* ]] || echo "$pid"
+done)
 [[ -z $left ]] && pass "nothing of the steps is left running" ||
   fail "nothing of the steps is left running" "$(ps -o pid=,args= -p "$(paste -sd, <<<"$left")")"
 
