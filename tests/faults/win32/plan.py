@@ -15,24 +15,21 @@ A plan line is "ID VARIANT ANSWER CALL1 NTH1 CALL2 NTH2 TRACE" (tests/faults/win
 a result line "ID key=value..." with tabs between.
 """
 import collections
+import os
+import pathlib
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import outcomes  # noqa: E402  (tests/faults/outcomes.json)
 
 VARIANTS = ("none", "empty", "ini", "unreadable")
 STAGES = ("to first paint", "to second paint", "after second paint", "during close")
 # After the second paint and during the close, the first few of each function fail.
 FIRST_FEW = 3
 
-SOUND = ("recovered", "creation-box", "fatal-box", "stderr")
-UNSOUND = ("crash", "hang", "silent", "wrong-window", "wrong-box", "driver-error")
-CLASS_NAMES = {
-    "crash": "crash",
-    "hang": "hang",
-    "silent": "silent failure",
-    "wrong-window": "wrong window",
-    "wrong-box": "wrong box",
-    "driver-error": "run the driver could not make",
-}
+SOUND = outcomes.ids("win32", "sound")
+UNSOUND = outcomes.ids("win32", "unsound")
 # Where the program's own code begins: its first call (the title's conversion) follows the C
 # runtime's start and the module initialisers.
 MAIN_STARTS_AT = "MultiByteToWideChar"
@@ -62,11 +59,10 @@ def sampled(nths, i686, name):
 
 def calls_header():
     """The calls of calls.h: name -> (group, fails)."""
-    import os
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "calls.h")
     calls = {}
-    for match in re.finditer(r"^\s*(FAILS|TRACED)\(k(\w+), \"[\w.]+\", (\w+)", open(path).read(),
-                             re.M):
+    for match in re.finditer(r"^\s*(FAILS|TRACED)\(k(\w+), \"[\w.]+\", (\w+)",
+                             pathlib.Path(path).read_text(), re.M):
         kind, group, name = match.groups()
         calls[name] = (group.lower(), kind == "FAILS")
     return calls
@@ -76,10 +72,10 @@ CALLS = calls_header()
 
 
 def read_results(paths):
-    import os
     results = []
     for path in filter(os.path.exists, paths):
-        for line in open(path, encoding="utf-8", errors="replace"):
+        text = pathlib.Path(path).read_text(encoding="utf-8", errors="replace")
+        for line in text.splitlines():
             line = line.rstrip("\n")
             if not line:
                 continue
@@ -261,7 +257,6 @@ def before_main(results):
 def unmade(paths, results):
     """The runs of the plans beside the results (plan-X.tsv for results-X.tsv) that have no
     result: a driver stopped in them, or the step ran out of time."""
-    import os
     have = {r["id"] for r in results}
     missing = []
     for path in paths:
@@ -269,7 +264,7 @@ def unmade(paths, results):
                             os.path.basename(path).replace("results-", "plan-", 1))
         if not os.path.exists(plan):
             continue
-        for line in open(plan):
+        for line in pathlib.Path(plan).read_text().splitlines():
             f = line.rstrip("\n").split("\t")
             if len(f) < 8 or f[0] in have:
                 continue
@@ -301,21 +296,20 @@ def cmd_report(args):
         table.setdefault(stage_of(r), collections.Counter())[outcome] += 1
         if outcome in UNSOUND or outcome == "reference":
             bad[outcome].append(r)
-    columns = [c for c in SOUND + ("before-main", "not-reached") + UNSOUND
+    columns = [c for c in outcomes.ids("win32", "sound", "not judged", "unsound")
                if any(row[c] for row in table.values())]
-    print("%s: %d runs" % (build, len(results)))
-    width = max(len(row) for row in table)
-    print("  %-*s %6s  %s" % (width, "stage", "runs", "  ".join("%8s" % c[:8] for c in columns)))
-    for row, cells in table.items():
-        if not cells:
-            continue
-        print("  %-*s %6d  %s" % (width, row, sum(cells.values()),
-                                 "  ".join("%8d" % cells[c] for c in columns)))
+    names = [outcomes.name(c) for c in columns]
     total = collections.Counter()
     for cells in table.values():
         total.update(cells)
-    print("  %-*s %6d  %s" % (width, "all", sum(total.values()),
-                             "  ".join("%8d" % total[c] for c in columns)))
+    print("%s: %d runs: %s" % (build, len(results), outcomes.summary("win32", total)))
+    width = max(len(row) for row in table)
+    print("  %-*s %6s  %s" % (width, "stage", "runs", "  ".join("%6s" % n for n in names)))
+    for row, cells in list(table.items()) + [("all", total)]:
+        if not cells:
+            continue
+        print("  %-*s %6d  %s" % (width, row, sum(cells.values()), "  ".join(
+            "%*d" % (max(len(n), 6), cells[c]) for c, n in zip(columns, names))))
     print("  before main (the C runtime's start, the module initialisers): " +
           ", ".join("%s x%d" % item for item in sorted(pre_main.items()) if CALLS.get(
               item[0], ("", False))[1]))
@@ -335,10 +329,10 @@ def cmd_report(args):
         runs = bad.get(outcome, [])
         runs = [r for r in runs if r["outcome"] == outcome]
         if not runs:
-            print("PASS %s: no %s" % (build, CLASS_NAMES[outcome]))
+            print("PASS %s: no %s" % (build, outcomes.name(outcome)))
             continue
         failed = True
-        print("FAIL %s: %s in %d runs" % (build, CLASS_NAMES[outcome], len(runs)))
+        print("FAIL %s: %s in %d runs" % (build, outcomes.name(outcome), len(runs)))
         for r in runs[:12]:
             fault = r.get("f1", "-") + ("" if r.get("f2", "-") == "-" else " then " + r["f2"])
             print("    %s %s (%s): %s" % (r["id"], fault, r.get("variant"), r.get("detail", "")))
