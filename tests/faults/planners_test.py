@@ -195,6 +195,56 @@ class WindowsChosenRuns(unittest.TestCase):
             printed(plan.cmd_only, ["free:1"])  # traced, never failed
 
 
+class WindowsEmulatedCrashes(unittest.TestCase):
+    CRASHED = dict(variant="ini", answer="ok", f1="CreateFileW:1", f2="-", outcome="crash",
+                   detail="exit 0xC0000258", emulation="first crash: exit 0xC0000258")
+
+    def test_the_runs_to_confirm(self):
+        results = [result_line("f7.0", **self.CRASHED),
+                   result_line("s2.f3.0", **dict(self.CRASHED, f2="malloc:4", answer="cancel")),
+                   # Made again and sound then; crashed once natively: neither is confirmed.
+                   result_line("f8.0", **dict(self.CRASHED, outcome="recovered")),
+                   result_line("f9.0", **dict(self.CRASHED, emulation=""))]
+        self.assertEqual(planned(plan.cmd_confirm, "a", results), [
+            "a.f7.0\tini\tok\tCreateFileW\t1\t-\t0\t0",
+            "a.s2.f3.0\tini\tcancel\tCreateFileW\t1\tmalloc\t4\t0"])
+
+    def test_the_same_faults_on_x86_64(self):
+        # Where main starts: after three allocations of the i686 C runtime, one of x86_64's.
+        def start(*calls):
+            return result_line("trace-none", variant="none", answer="ok", outcome="recovered",
+                               sequence=",".join(calls + ("MultiByteToWideChar", "malloc")))
+        i686 = [start("malloc", "calloc", "malloc", "malloc"),
+                result_line("f7.0", **self.CRASHED),
+                result_line("f8.0", **dict(self.CRASHED, f1="malloc:5", f2="SetWindowLongW:2")),
+                result_line("f9.0", **dict(self.CRASHED, f1="malloc:3"))]  # before main
+        x86_64 = [start("calloc", "malloc")]
+        self.assertEqual(planned(plan.cmd_confirm, "--on", x86_64, "x", i686), [
+            "x.f7.0\tini\tok\tCreateFileW\t1\t-\t0\t0",
+            "x.f8.0\tini\tok\tmalloc\t3\tSetWindowLongPtrW\t2\t0"])
+
+    def test_a_crash_stands_when_it_comes_alone_or_on_x86_64(self):
+        # (alone, on x86_64: None when not made): the run's outcome
+        cases = [(("recovered", "recovered"), "recovered"),
+                 (("creation-box", None), "creation-box"),
+                 (("recovered", "crash"), "crash"),
+                 (("recovered", "hang"), "crash"),
+                 (("hang", "recovered"), "crash"),
+                 ((None, "recovered"), "crash"),
+                 (("silent", "recovered"), "silent")]
+        for (alone, native), want in cases:
+            with self.subTest(alone=alone, native=native):
+                results = [dict(self.CRASHED, id="f7.0")]
+                for prefix, outcome in (("a", alone), ("x", native)):
+                    if outcome:
+                        results.append(dict(self.CRASHED, id=prefix + ".f7.0", outcome=outcome,
+                                            detail=""))
+                runs = plan.confirm(results, collections.Counter())
+                self.assertEqual([r["id"] for r in runs], ["f7.0"])
+                self.assertEqual(runs[0]["outcome"], want)
+                self.assertEqual(runs[0]["confirmed"].endswith("it stands"), want == "crash")
+
+
 # ---- Linux: the interposer's logs and the workers' facts, as faults.py reads them
 
 def log(*events):

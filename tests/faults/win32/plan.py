@@ -8,8 +8,13 @@
                                               second faults along the way to each kind of box
   plan.py only [--times N] FAULT... > PLAN     the runs named, each N times (default 1); a FAULT
                                               is [VARIANT/]CALL:NTH[+CALL:NTH], as in the table
+  plan.py confirm [--on TRACES] PREFIX RESULTS... > PLAN
+                                              the emulated runs whose crash or hang came again,
+                                              to be confirmed, their ids PREFIX.ID; --on: on
+                                              the build of those traces (x86_64)
   plan.py report BUILD RESULTS...             the table of outcomes and PASS/FAIL per class;
-                                              exits 1 on any unsound outcome
+                                              exits 1 on any unsound outcome. Results with ids
+                                              a.ID and x.ID confirm run ID (confirmed, below)
 
 A plan line is "ID VARIANT ANSWER CALL1 NTH1 CALL2 NTH2 TRACE" (tests/faults/win32/driver.cpp);
 a result line "ID key=value..." with tabs between.
@@ -217,6 +222,87 @@ def cmd_second(args):
             number += 1
 
 
+# Under the emulation the program now and then crashes or stalls of the emulator's own doing, more
+# often the busier the machine. The driver makes such a run twice more at once; one whose crash
+# or hang came again is confirmed after every other run of the build (run.sh): once more alone,
+# no other run of the step going (a.ID: again made twice more if it crashes), and with the same
+# fault on the x86_64 build, natively under wine64 (x.ID). It stands as the program's when
+# either crashes or hangs; else the crashes were the emulation's, and the run's outcome is
+# the one it had alone.
+CONFIRMED = ("crash", "hang")
+
+
+def to_confirm(result, pre_main):
+    """Whether a run is to be confirmed; not one whose fault came before main (left to the
+    platform: see before_main)."""
+    call, _, nth = result.get("f1", "-").partition(":")
+    return (bool(result.get("emulation")) and result.get("outcome") in CONFIRMED and
+            not (nth and int(nth) <= pre_main[call]))
+
+
+def fault_of(text):
+    """"CALL:NTH" or "-" -> (CALL, NTH)"""
+    return ("-", 0) if text in (None, "", "-") else tuple(text.split(":"))
+
+
+# What the x86_64 build calls by other names.
+X86_64_NAMES = {"SetWindowLongW": "SetWindowLongPtrW", "GetWindowLongW": "GetWindowLongPtrW"}
+
+
+def cmd_confirm(args):
+    """With --on TRACES (the x86_64 build's fault-free traces), the faults as that build makes
+    them: the same call of the program's own code, counted from main. Faults before main, left
+    to the platform, are not confirmed."""
+    on = None
+    if args[:1] == ["--on"]:
+        on, args = args[1], args[2:]
+    prefix, results = args[0], read_results(args[1:])
+    here = before_main(results)
+    there = before_main(read_results([on])) if on else None
+    if there is not None and not there:
+        sys.exit("plan.py: no fault-free trace with its calls in " + on)
+    for r in results:
+        if not to_confirm(r, here):
+            continue
+        (first, nth), second = fault_of(r.get("f1")), fault_of(r.get("f2"))
+        if there is not None:
+            second = (X86_64_NAMES.get(second[0], second[0]), second[1])
+            if first != "-":
+                nth = int(nth) - here[first] + there[X86_64_NAMES.get(first, first)]
+                first = X86_64_NAMES.get(first, first)
+        print(plan_line("%s.%s" % (prefix, r["id"]), r["variant"], r["answer"], (first, nth),
+                        second))
+
+
+def confirm(results, pre_main):
+    """The runs, each confirmed run judged by its confirmations, which are left out."""
+    tries = {}
+    runs = []
+    for r in results:
+        kind, _, confirmed = r["id"].partition(".")
+        if kind in ("a", "x") and confirmed:
+            tries[kind, confirmed] = r
+        else:
+            runs.append(r)
+    for r in runs:
+        if not to_confirm(r, pre_main):
+            continue
+        alone, native = tries.get(("a", r["id"])), tries.get(("x", r["id"]))
+        said = lambda t: t["outcome"] + (": " + t["detail"] if t.get("detail") else "")
+        r["retried"] = r["outcome"]
+        r["confirmed"] = "alone %s; on x86_64 %s" % (said(alone) if alone else "not made",
+                                                     said(native) if native else "not made")
+        if alone and alone["outcome"] not in CONFIRMED and not (
+                native and native["outcome"] in CONFIRMED):
+            r["confirmed"] += ": the emulation's"
+            for key in ("outcome", "detail", "boxes", "boxtext", "stderr", "fired1", "fired2"):
+                if key in alone:
+                    r[key] = alone[key]
+        else:
+            r["confirmed"] += ": it stands"
+    return runs
+
+
 def cmd_only(args):
     times = 1
     if args[:1] == ["--times"]:
@@ -278,8 +364,9 @@ def unmade(paths, results):
 def cmd_report(args):
     build, paths = args[0], args[1:]
     results = [r for r in read_results(paths) if not r["id"].startswith("reference")]
-    results += unmade(paths, results)
     pre_main = before_main(results)
+    results = confirm(results, pre_main)
+    results += unmade(paths, results)
     for r in results:
         call, _, nth = r.get("f1", "-").partition(":")
         if (r["id"].startswith("f") and r.get("outcome") in UNSOUND and nth and
@@ -318,12 +405,14 @@ def cmd_report(args):
             print("    left to the platform: %s: %s" % (r["f1"], r.get("detail", "")))
     again = [r for r in results if r.get("emulation")]
     if again:
-        print("  made again (the emulation's crashes and stalls; a second one stands): %d runs"
-              % len(again))
+        print("  made again (the emulation's crashes and stalls; one that comes again is "
+              "confirmed alone and on x86_64): %d runs" % len(again))
         for r in again:
             fault = r.get("f1", "-") + ("" if r.get("f2", "-") == "-" else " then " + r["f2"])
             print("    %s %s (%s): %s; then %s" % (r["id"], fault, r.get("variant"),
-                                                   r["emulation"], r["outcome"]))
+                                                   r["emulation"], r.get("retried", r["outcome"])))
+            if r.get("confirmed"):
+                print("      confirmed: " + r["confirmed"])
     failed = False
     for outcome in UNSOUND:
         runs = bad.get(outcome, [])
@@ -346,7 +435,7 @@ def main():
         sys.exit(__doc__)
     command, args = sys.argv[1], sys.argv[2:]
     commands = {"trace": cmd_trace, "first": cmd_first, "second": cmd_second,
-                "only": cmd_only, "report": cmd_report}
+                "only": cmd_only, "confirm": cmd_confirm, "report": cmd_report}
     if command not in commands:
         sys.exit(__doc__)
     sys.exit(commands[command](args) or 0)
