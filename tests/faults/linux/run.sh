@@ -18,7 +18,8 @@
 # be shown; and the unsound ones: a crash, a hang, a silent failure, a wrong window or box, a
 # warning of GTK's. Last, the window's icons on a server without BIG-REQUESTS.
 #
-# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: one a core).
+# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: half the cores,
+# rounded up: the test command runs the Windows programs' steps beside it).
 # Prints the tables, one PASS/FAIL line per class and "N passed, M failed"; exits 1 when any
 # failed, and leaves the unsound runs' files in BUILD_DIR/tests/faults/linux/unsound/. The
 # unreadable marker file needs root (to run the program as nobody); without it those
@@ -28,7 +29,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
-jobs=${FAULTS_JOBS:-$(nproc)}
+jobs=${FAULTS_JOBS:-$((($(nproc) + 1) / 2))}
 started=$SECONDS
 
 source "$repo/scripts/linux-session.sh"

@@ -13,7 +13,8 @@
 # (tests/faults/win32/plan.py plans them). An i686 build, emulated and slow, fails only
 # allocations, GDI, windows, files and the message loop, with one way to each box as second
 # faults, and of those a sample (see plan.py), or with --full all but most allocations. The runs
-# are shared by FAULTS_JOBS Wine sessions at once (default 8), each with its own prefix, Xvfb
+# are shared by FAULTS_JOBS Wine sessions at once (default: three quarters of the cores, rounded
+# up: the test command runs the Linux program's steps beside it), each with its own prefix, Xvfb
 # and virtual desktop, and a driver in each.
 #
 # Under the emulation a run that crashes or hangs is made twice more at once (the driver); one
@@ -77,7 +78,8 @@ if [[ " ${slows[*]} " == *" --slow "* ]]; then
     echo "faults: no x86_64 build in $native: the emulation's crashes are confirmed alone only" >&2
   fi
 fi
-jobs=${FAULTS_JOBS:-8}
+cores=$(nproc)
+jobs=${FAULTS_JOBS:-$(((3 * cores + 3) / 4))}
 artifacts=${FAULTS_ARTIFACTS:-$(dirname "${exes[0]}")/tests/faults/artifacts}
 rm -rf "$artifacts" && mkdir -p "$artifacts" || exit 2
 artifacts=$(cd "$artifacts" && pwd)
