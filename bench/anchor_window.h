@@ -1,13 +1,15 @@
 // What the benchmark's anchor programs share with fennrake.exe's window: a fixed frame with a
-// caption, system menu and minimise box, a 594 x 519 client, centred on the screen; and the
-// plain message loop they run it with.
+// caption, system menu and minimise box, a client of the window's size, centred on the screen;
+// and the plain message loop they run it with.
 #pragma once
 
 #include <windows.h>
 
+#include "tests/window_layout.h"
+
 namespace anchor {
 
-constexpr int kClientWidth = 594, kClientHeight = 519;
+constexpr int kClientWidth = LAYOUT_CLIENT_WIDTH, kClientHeight = LAYOUT_CLIENT_HEIGHT;
 
 // Creates, shows and paints the window of a registered class, then runs the loop until it is
 // closed. Returns the exit code: 1 when the window cannot be created.

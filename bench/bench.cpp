@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
-#include "tests/window_geometry.h"
+#include "tests/window_layout.h"
 
 namespace {
 
@@ -187,8 +187,8 @@ e2e::Image RowOf(const e2e::Image& image, int y) {
 // which the programs draw last, and the bottom row. The start-up ends when both show what
 // `picture` shows there, as long as the whole client, read next, is `picture`.
 Startup StartOnce(const std::wstring& exe, const std::wstring& dir, const e2e::Image& picture) {
-  using namespace window_geometry;
-  const int caption_row = kButtonTop + kButtonHeight / 2, bottom_row = picture.height - 1;
+  const int caption_row = LAYOUT_BUTTON_BOUNDS_Y + LAYOUT_BUTTON_BOUNDS_HEIGHT / 2;
+  const int bottom_row = picture.height - 1;
   const e2e::Image caption = RowOf(picture, caption_row), bottom = RowOf(picture, bottom_row);
   auto row = [&](HWND hwnd, int y) {
     return e2e::CaptureClientRect(hwnd, {0, y, picture.width, y + 1});
@@ -320,8 +320,7 @@ int wmain(int argc, wchar_t** argv) {
           m.repaint.push_back(RepaintMs(hwnd, repaints, nullptr));
           long counted = PaintCount(hwnd) - before;
           if (counted > 0) m.paints_counted = counted;
-          using namespace window_geometry;
-          const RECT button{kButtonLeft, kButtonTop, kButtonRight, kButtonBottom};
+          const RECT button{LAYOUT_BUTTON_BOUNDS};
           m.button_repaint.push_back(RepaintMs(hwnd, repaints, &button));
         }
       std::fprintf(stderr, "bench: repaint done\n");

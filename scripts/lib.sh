@@ -26,6 +26,8 @@
 #                                in a row agree (painting is done); returns 1, and says so, when
 #                                they still differ after 5 s (OUT then holds the last one)
 #   differing_pixels A B         how many pixels of two pictures differ
+#   layout FILTER                the jq FILTER's answer, raw, on the window's layout as the tests
+#                                hold it (tests/window_layout.json): layout .client.width
 #   pass NAME | fail NAME [WHY] | skip NAME WHY
 #                                "PASS NAME", "FAIL NAME: WHY", "SKIP NAME: WHY", counted
 #   tally NAME COMMAND...        runs a command that prints PASS/FAIL lines and its own
@@ -181,6 +183,11 @@ capture_settled() {
   mv "$out.a" "$out"
   echo "capture_settled: window $id still changed after 5 s" >&2
   return 1
+}
+
+_lib_layout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/window_layout.json
+layout() {
+  jq -er "$1" "$_lib_layout" || { echo "layout: no answer to $1 in $_lib_layout" >&2; return 1; }
 }
 
 pass() {

@@ -1,6 +1,6 @@
 // bench-handmade.exe: what fennrake.exe's window shows, written by hand the plain Win32 way:
 // the title picture stretched with HALFTONE, the form-coloured strips, a themed push-button face
-// with the alpha glyph (AlphaBlend) and the caption (Arial -13, TextOutW), the window icons from
+// with the alpha glyph (AlphaBlend) and the caption (its font, TextOutW), the window icons from
 // the icon group. Same window class style, frame, size and placement as the toolkit's window.
 // Set-up happens in WM_CREATE, drawing in WM_PAINT, straight onto the paint DC.
 //
@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "bench/anchor_window.h"
+#include "tests/window_layout.h"
 
 #ifndef WITHOUT_DECODE
 #define STBI_NO_STDIO
@@ -33,13 +34,16 @@ namespace {
 
 using anchor::kClientHeight;
 using anchor::kClientWidth;
-constexpr int kPictureWidth = 256, kPictureHeight = 224;
-constexpr RECT kPictureShown{0, 0, 585, 512};  // 256 x 224 placed in the 704 x 512 control
-constexpr RECT kStrips[] = {{585, 0, kClientWidth, 512}, {0, 512, kClientWidth, kClientHeight}};
-constexpr RECT kButton{96, 296, 496, 352};
-constexpr int kGlyphSide = 32, kGlyphSpacing = 4;
+constexpr int kPictureWidth = LAYOUT_PICTURE_SOURCE_WIDTH;
+constexpr int kPictureHeight = LAYOUT_PICTURE_SOURCE_HEIGHT;
+constexpr RECT kPictureShown{LAYOUT_PICTURE_SCALED};  // the picture placed in its control
+#define STRIP(left, top, right, bottom) RECT{left, top, right, bottom},
+constexpr RECT kStrips[] = {LAYOUT_BACKGROUND(STRIP)};
+#undef STRIP
+constexpr RECT kButton{LAYOUT_BUTTON_BOUNDS};
+constexpr int kGlyphSide = LAYOUT_BUTTON_GLYPH_WIDTH, kGlyphSpacing = LAYOUT_BUTTON_SPACING;
 #ifndef WITHOUT_FONT
-constexpr wchar_t kCaption[] = L"Fatal! Wrong OS Version Detected!";
+constexpr wchar_t kCaption[] = L"" LAYOUT_BUTTON_CAPTION;
 #endif
 
 HDC picture_dc = nullptr;
@@ -117,9 +121,10 @@ void LoadGlyph(HINSTANCE instance) {
 
 #ifndef WITHOUT_FONT
 void CreateCaptionFont(HWND hwnd) {
-  caption_font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, L"Arial");
+  caption_font = CreateFontW(-LAYOUT_BUTTON_FONT_HEIGHT, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             L"" LAYOUT_BUTTON_FONT_FACE);
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, caption_font);
   TEXTMETRICW metrics{};
@@ -252,5 +257,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   window_class.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
 #endif
   if (!RegisterClassExW(&window_class)) return 1;
-  return anchor::RunWindow(instance, L"BenchHandmade", L"Fennrake III", show);
+  return anchor::RunWindow(instance, L"BenchHandmade", L"" LAYOUT_TITLE, show);
 }

@@ -4,7 +4,9 @@
    text through Pango; the difference to it is the program's own cost. */
 #include <gtk/gtk.h>
 
-enum { kWidth = 594, kHeight = 519 };
+#include "tests/window_layout.h"
+
+enum { kWidth = LAYOUT_CLIENT_WIDTH, kHeight = LAYOUT_CLIENT_HEIGHT };
 
 static cairo_surface_t* picture;
 
@@ -26,16 +28,18 @@ static void DrawTextAndTheme(void) {
   GtkStyleContext* button = gtk_style_context_new();
   gtk_style_context_set_path(button, path);
   gtk_widget_path_unref(path);
-  gtk_render_background(button, cr, 96, 296, 400, 56);
-  gtk_render_frame(button, cr, 96, 296, 400, 56);
+  gtk_render_background(button, cr, LAYOUT_BUTTON_BOUNDS_X, LAYOUT_BUTTON_BOUNDS_Y,
+                        LAYOUT_BUTTON_BOUNDS_WIDTH, LAYOUT_BUTTON_BOUNDS_HEIGHT);
+  gtk_render_frame(button, cr, LAYOUT_BUTTON_BOUNDS_X, LAYOUT_BUTTON_BOUNDS_Y,
+                   LAYOUT_BUTTON_BOUNDS_WIDTH, LAYOUT_BUTTON_BOUNDS_HEIGHT);
   g_object_unref(button);
 
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_from_string("Arial");
-  pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
+  PangoFontDescription* font = pango_font_description_from_string(LAYOUT_BUTTON_FONT_FACE);
+  pango_font_description_set_absolute_size(font, LAYOUT_BUTTON_FONT_HEIGHT * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_layout_set_text(layout, "The quick brown fox jumps over the lazy dog", -1);
-  cairo_move_to(cr, 140, 316);
+  cairo_move_to(cr, LAYOUT_BUTTON_BOUNDS_X + 44, LAYOUT_BUTTON_BOUNDS_Y + 20);
   pango_cairo_show_layout(cr, layout);
   pango_font_description_free(font);
   g_object_unref(layout);

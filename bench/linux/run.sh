@@ -27,6 +27,7 @@ out_dir=$repo/build/bench
 mkdir -p "$out_dir"
 source "$repo/scripts/linux-session.sh"
 temp_dir work bench-linux
+title=$(layout .title) || exit 2
 
 # One start at $scale: prints "milliseconds peak_rss_kb". The picture is there when a client
 # pixel inside it is no longer the background the window starts with.
@@ -60,12 +61,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.3f", a / b}'; }
 json=
 for scale in $scales; do
   linux_session_start $((1024 * scale))x$((768 * scale)) || exit 2
-  measure "$fennrake" "Fennrake III" >/dev/null  # warm-up, not counted
+  measure "$fennrake" "$title" >/dev/null  # warm-up, not counted
   measure "$widgets" "Baseline" >/dev/null
   : >"$work/f" && : >"$work/w" && : >"$work/b" && : >"$work/t"
   # A start whose window never shows is no figure: the benchmark stops rather than count it.
   for _ in $(seq "$runs"); do
-    measure "$fennrake" "Fennrake III" >>"$work/f" &&
+    measure "$fennrake" "$title" >>"$work/f" &&
       measure "$widgets" "Baseline" >>"$work/w" &&
       measure "$baseline" "Baseline" >>"$work/b" &&
       measure "$text_baseline" "Baseline" >>"$work/t" ||

@@ -5,8 +5,10 @@
    scale. */
 #include <gtk/gtk.h>
 
-enum { kWidth = 594, kHeight = 519, kPictureWidth = 585, kPictureHeight = 512 };
-enum { kButtonLeft = 96, kButtonTop = 296, kButtonWidth = 400, kButtonHeight = 56 };
+#include "tests/window_layout.h"
+
+enum { kWidth = LAYOUT_CLIENT_WIDTH, kHeight = LAYOUT_CLIENT_HEIGHT };
+enum { kPictureWidth = LAYOUT_PICTURE_SCALED_WIDTH, kPictureHeight = LAYOUT_PICTURE_SCALED_HEIGHT };
 
 static GdkPixbuf* LoadScaled(const char* file, int width, int height) {
   GError* error = NULL;
@@ -55,8 +57,10 @@ static void PictureRealized(GtkWidget* image, gpointer data) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "button label { font-family: Arial; font-size: 13px; }",
-                                  -1, NULL);
+  gchar* font = g_strdup_printf("button label { font-family: %s; font-size: %dpx; }",
+                                LAYOUT_BUTTON_FONT_FACE, LAYOUT_BUTTON_FONT_HEIGHT);
+  gtk_css_provider_load_from_data(css, font, -1, NULL);
+  g_free(font);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
@@ -71,17 +75,17 @@ int main(int argc, char** argv) {
   GtkWidget* picture = gtk_image_new();
   gtk_widget_set_size_request(picture, kPictureWidth, kPictureHeight);
   g_signal_connect(picture, "realize", G_CALLBACK(PictureRealized), NULL);
-  gtk_fixed_put(GTK_FIXED(fixed), picture, 0, 0);
+  gtk_fixed_put(GTK_FIXED(fixed), picture, LAYOUT_PICTURE_SCALED_X, LAYOUT_PICTURE_SCALED_Y);
 
-  GtkWidget* button = gtk_button_new_with_label("Fatal! Wrong OS Version Detected!");
+  GtkWidget* button = gtk_button_new_with_label(LAYOUT_BUTTON_CAPTION);
   GdkPixbuf* glyph = LoadGlyph(ART_DIR "/emblem-32.bmp");
   gtk_button_set_image(GTK_BUTTON(button), gtk_image_new_from_pixbuf(glyph));
   g_object_unref(glyph);
   gtk_button_set_always_show_image(GTK_BUTTON(button), TRUE);
   gtk_button_set_image_position(GTK_BUTTON(button), GTK_POS_LEFT);
   gtk_widget_set_can_focus(button, FALSE);
-  gtk_widget_set_size_request(button, kButtonWidth, kButtonHeight);
-  gtk_fixed_put(GTK_FIXED(fixed), button, kButtonLeft, kButtonTop);
+  gtk_widget_set_size_request(button, LAYOUT_BUTTON_BOUNDS_WIDTH, LAYOUT_BUTTON_BOUNDS_HEIGHT);
+  gtk_fixed_put(GTK_FIXED(fixed), button, LAYOUT_BUTTON_BOUNDS_X, LAYOUT_BUTTON_BOUNDS_Y);
 
   gtk_container_add(GTK_CONTAINER(window), fixed);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

@@ -3,10 +3,11 @@
 // for each answer the server gives for the marker file, the error box and its answers, reloads,
 // a device scale of 2 and a page opened from file:. Prints PASS/FAIL lines and a summary.
 //
-//   node drive.mjs --web DIR --expected PPM --geometry "client_width=594 ..." --shots DIR
+//   node drive.mjs --web DIR --expected PPM --shots DIR
 //                  --pango "WIDTH HEIGHT INK_LEFT INK_TOP INK_WIDTH INK_HEIGHT" [--browser PATH]
 //
-// --pango: the caption as Pango lays it out in the button's font (pango_text.py).
+// --pango: the caption as Pango lays it out in the button's font (pango_text.py). The window's
+// measures and names: its layout, tests/window_layout.json.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -18,17 +19,21 @@ import {kMarkerName, serve} from './server.mjs';
 
 const options = {browser: kBrowser};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
-const geometry = Object.fromEntries(options.geometry.trim().split(/\s+/).map(kv => {
-  const [k, v] = kv.split('=');
-  return [k, Number(v)];
-}));
+const layout = JSON.parse(fs.readFileSync(new URL('../window_layout.json', import.meta.url)));
+const itemOf = id => layout.items.find(item => item.id === id);
+const kClient = layout.client, kPicture = itemOf('picture').scaled, kButton = itemOf('button');
 const button = {
-  left: geometry.button_left, top: geometry.button_top,
-  right: geometry.button_left + geometry.button_width, bottom: geometry.button_top + geometry.button_height,
+  left: kButton.bounds.x, top: kButton.bounds.y, width: kButton.bounds.width, height: kButton.bounds.height,
+  right: kButton.bounds.x + kButton.bounds.width, bottom: kButton.bounds.y + kButton.bounds.height,
 };
-const kTitle = 'Fennrake III';
-const kCaption = 'Fatal! Wrong OS Version Detected!';
-const kPictureName = 'Fennrake III title screen';
+const kTitle = layout.title;
+// The items as readers get them, topmost first, with their roles' names there, each as far as
+// the client shows it.
+const kRoles = {'image': 'image', 'push button': 'button'};
+const kReaderItems = layout.items.slice().reverse().map(({role, name, bounds: b}) => ({
+  role: kRoles[role], name,
+  rect: {x: b.x, y: b.y, width: Math.min(b.width, kClient.width - b.x), height: Math.min(b.height, kClient.height - b.y)},
+}));
 const expected = readPpm(fs.readFileSync(options.expected));
 const web = path.resolve(options.web);
 fs.mkdirSync(options.shots, {recursive: true});
@@ -224,8 +229,8 @@ async function checkWindow(label, scale = 1) {
   check(`${label}: the page's title is "${kTitle}"`, s.title === kTitle ? '' : `"${s.title}"`);
   check(`${label}: the window, and no box`, s.shown === 1 && !s.dialog && !s.ended ? '' : JSON.stringify(s));
   const box = await windowBox(page);
-  check(`${label}: ${geometry.client_width} x ${geometry.client_height} CSS pixels`,
-        box.width === geometry.client_width && box.height === geometry.client_height ? '' : rectText(box));
+  check(`${label}: ${kClient.width} x ${kClient.height} CSS pixels`,
+        box.width === kClient.width && box.height === kClient.height ? '' : rectText(box));
   const picture = await shot(page, label.replace(/\W+/g, '-'));
   if (scale === 1) checkPicture(label, picture, s.formColour);
   return picture;
@@ -235,8 +240,8 @@ async function checkWindow(label, scale = 1) {
 // below it are the form colour.
 function checkPicture(label, picture, formColour) {
   let wrong = 0, first = '';
-  for (let y = 0; y < geometry.picture_height; y++) {
-    for (let x = 0; x < geometry.picture_width; x++) {
+  for (let y = 0; y < kPicture.height; y++) {
+    for (let x = 0; x < kPicture.width; x++) {
       if (x >= button.left && x < button.right && y >= button.top && y < button.bottom) continue;
       if (pixel(picture, x, y) !== pixel(expected, x, y)) {
         if (!wrong++) first = `first at ${x},${y}: ${hex(pixel(picture, x, y))} for ${hex(pixel(expected, x, y))}`;
@@ -245,9 +250,9 @@ function checkPicture(label, picture, formColour) {
   }
   check(`${label}: the picture region is the expected picture`, wrong ? `${wrong} pixels differ, ${first}` : '');
   let strip = 0;
-  for (let y = 0; y < geometry.client_height; y++) {
-    for (let x = 0; x < geometry.client_width; x++) {
-      if (x < geometry.picture_width && y < geometry.picture_height) continue;
+  for (let y = 0; y < kClient.height; y++) {
+    for (let x = 0; x < kClient.width; x++) {
+      if (x < kPicture.width && y < kPicture.height) continue;
       if (pixel(picture, x, y) !== formColour) strip++;
     }
   }
@@ -266,11 +271,12 @@ function checkPicture(label, picture, formColour) {
 }
 
 // The caption's ink where Pango's metrics put it: the same face, so the same layout, within a
-// pixel of rounding. The button centres the glyph (32 pixels), 4 pixels and the text.
+// pixel of rounding. The button centres the glyph, the spacing and the text.
 function checkCaption(label, picture) {
   const [width, height, inkLeft, inkTop, inkWidth, inkHeight] = options.pango.split(' ').map(Number);
-  const textLeft = button.left + Math.trunc((geometry.button_width - (32 + 4 + width)) / 2) + 36;
-  const textTop = button.top + Math.trunc((geometry.button_height - height) / 2);
+  const glyphAndSpacing = kButton.glyph.width + kButton.spacing;
+  const textLeft = button.left + Math.trunc((button.width - (glyphAndSpacing + width)) / 2) + glyphAndSpacing;
+  const textTop = button.top + Math.trunc((button.height - height) / 2);
   const want = {right: textLeft + inkLeft + inkWidth - 1, top: textTop + inkTop, bottom: textTop + inkTop + inkHeight - 1};
   const face = pixel(picture, button.right - 6, button.top + 6);
   const grey = rgb => (((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255)) / 3;
@@ -298,26 +304,25 @@ async function checkReaders(label) {
     await tree.close();
     return;
   }
-  check(`${label}: readers find the window's region named "${kTitle}" and described by its message`,
-        tree.value(region, 'name') === kTitle && tree.value(region, 'description') === kCaption ? '' :
+  check(`${label}: readers find the window's region named "${layout.name}" and described by its message`,
+        tree.value(region, 'name') === layout.name && tree.value(region, 'description') === layout.message ? '' :
         `"${tree.value(region, 'name')}", described "${tree.value(region, 'description')}"`);
   const items = tree.children(region);
   const summary = items.map(n => `${tree.value(n, 'role')} "${tree.value(n, 'name')}"`).join(', ');
   check(`${label}: in it the button, then the picture, and nothing else (the canvas hidden)`,
-        summary === `button "${kCaption}", image "${kPictureName}"` ? '' : summary);
-  if (items.length === 2) {
+        summary === kReaderItems.map(i => `${i.role} "${i.name}"`).join(', ') ? '' : summary);
+  if (items.length === kReaderItems.length) {
     const origin = await windowBox(page);
     const at = async n => {
       const b = await tree.bounds(n);
       return {x: b.x - origin.x, y: b.y - origin.y, width: b.width, height: b.height};
     };
-    const buttonAt = await at(items[0]), pictureAt = await at(items[1]);
+    const places = await Promise.all(items.map(at));
     check(`${label}: the items lie where they are drawn`,
-          sameRect(buttonAt, {x: button.left, y: button.top, width: geometry.button_width, height: geometry.button_height}) &&
-          sameRect(pictureAt, {x: 0, y: 0, width: geometry.client_width, height: geometry.picture_height}) ? '' :
-          `button ${rectText(buttonAt)}, picture ${rectText(pictureAt)}`);
-    check(`${label}: neither item can take the focus`,
-          !tree.property(items[0], 'focusable') && !tree.property(items[1], 'focusable') ? '' : 'focusable');
+          places.every((p, i) => sameRect(p, kReaderItems[i].rect)) ? '' :
+          places.map((p, i) => `${kReaderItems[i].role} ${rectText(p)}`).join(', '));
+    check(`${label}: no item can take the focus`,
+          items.every(n => !tree.property(n, 'focusable')) ? '' : 'focusable');
   }
   await tree.close();
 }
@@ -352,7 +357,7 @@ async function checkPointer(label, initial) {
   const pressed = await look('pressed');
   checkLook(`${label}: pressed while held`,
             differing(pressed, hot) > 0 && differing(pressed, initial, button) === 0 ? '' : 'no change from hot, or outside');
-  await at(geometry.client_width + 40, -30);
+  await at(kClient.width + 40, -30);
   const off = await look('dragged-off');
   checkLook(`${label}: dragged off while held, the button is up again`, differing(off, initial) === 0 ? '' :
             `${differing(off, initial)} pixels differ from the normal look`);
@@ -372,17 +377,17 @@ async function checkPointer(label, initial) {
                         `${hex(controlLooks[k].face)} ${hex(controlLooks[k].border)}`).join('; '));
   checkLook(`${label}: released over it, lit again and otherwise as before`,
             differing(released, hot) === 0 ? '' : `${differing(released, hot)} pixels differ from hot`);
-  await at(geometry.client_width + 40, 10);
+  await at(kClient.width + 40, 10);
   const left = await look('left');
   checkLook(`${label}: the pointer gone, the window as it was`, differing(left, initial) === 0 ? '' :
             `${differing(left, initial)} pixels differ`);
   await at(40, 40);
   await page.mouse.down();
   await page.mouse.up();
-  await at(geometry.client_width - 4, geometry.client_height - 4);
+  await at(kClient.width - 4, kClient.height - 4);
   await page.mouse.down();
   await page.mouse.up();
-  await at(geometry.client_width + 40, 10);
+  await at(kClient.width + 40, 10);
   const clicked = await look('picture-clicked');
   checkLook(`${label}: clicks on the picture and the strip change nothing`, differing(clicked, initial) === 0 ? '' :
             `${differing(clicked, initial)} pixels differ`);
@@ -476,7 +481,7 @@ async function checkBox(label, reason) {
   check(`${label}: nothing of the window is shown behind it`, s.shown === 0 ? '' : `${s.shown} shown`);
   const tree = await accessibilityTree(page);
   const alert = tree.nodes.find(n => tree.value(n, 'role') === 'alertdialog');
-  const behind = tree.nodes.filter(n => [kCaption, kPictureName].includes(tree.value(n, 'name')) ||
+  const behind = tree.nodes.filter(n => kReaderItems.some(i => i.name === tree.value(n, 'name')) ||
                                         tree.value(n, 'role') === 'region');
   check(`${label}: readers find the box with its title and message, and nothing of the window`,
         alert && tree.value(alert, 'name') === kTitle && tree.value(alert, 'description') === boxText(reason).replace(/\n+/g, ' ') &&
@@ -548,7 +553,7 @@ server.marker = {status: 404};
   await page.goto(server.url, {waitUntil: 'load'});
   await started(page);
   let s = await state(page);
-  const reason = `ws::Canvas::MakeImage: the page could not make a ${geometry.picture_width}x${geometry.picture_height} image.`;
+  const reason = `ws::Canvas::MakeImage: the page could not make a ${kPicture.width}x${kPicture.height} image.`;
   check('no image in the first paint: the error box with the reason and OK',
         s.dialog && s.dialog.role === 'alertdialog' && s.dialog.text === reason &&
         s.dialog.buttons.join(',') === 'OK' ? '' : JSON.stringify(s.dialog));
@@ -568,7 +573,7 @@ server.marker = {status: 403};
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => !document.getElementById('fennrake-ended').hidden, {timeout: 5000}).catch(() => {});
   const s = await state(page);
-  const reason = `ws::Canvas::MakeImage: the page could not make a ${geometry.picture_width}x${geometry.picture_height} image`;
+  const reason = `ws::Canvas::MakeImage: the page could not make a ${kPicture.width}x${kPicture.height} image`;
   check('no image in a paint after the entry: the page says the program has ended, and why, and shows no window',
         s.ended && s.ended.text.includes(`has ended. ${reason}`) && s.ended.code === '1' && !s.windows ?
         '' : JSON.stringify(s));
@@ -585,10 +590,10 @@ server.marker = {status: 404};
   const two = await checkWindow('scale 2', 2);
   const canvas = await page.$eval('.fennrake-window canvas', c => `${c.width}x${c.height}`);
   check('scale 2: the canvas holds the window in device pixels',
-        canvas === `${2 * geometry.client_width}x${2 * geometry.client_height}` ? '' : canvas);
+        canvas === `${2 * kClient.width}x${2 * kClient.height}` ? '' : canvas);
   let worst = 0, where = '';
-  for (let y = 0; y < geometry.client_height; y++) {
-    for (let x = 0; x < geometry.client_width; x++) {
+  for (let y = 0; y < kClient.height; y++) {
+    for (let x = 0; x < kClient.width; x++) {
       if (x >= button.left && x < button.right && y >= button.top && y < button.bottom) continue;
       for (const shift of [16, 8, 0]) {
         let sum = 0;
@@ -601,10 +606,10 @@ server.marker = {status: 404};
   check('scale 2: outside the button each pixel at scale 1 is the mean of its four at scale 2',
         worst <= 2 ? '' : `differs by ${worst} at ${where}`);
   let ink = 0, same = 0;
-  const face = pixel(two, 2 * (button.left + 3 * geometry.button_width / 10), 2 * button.top + 8);
+  const face = pixel(two, 2 * (button.left + 3 * button.width / 10), 2 * button.top + 8);
   const grey = rgb => (((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255)) / 3;
   for (let y = 2 * button.top + 8; y < 2 * button.bottom - 8; y++) {
-    for (let x = 2 * (button.left + 3 * geometry.button_width / 10); x < 2 * button.right - 8; x++) {
+    for (let x = 2 * (button.left + 3 * button.width / 10); x < 2 * button.right - 8; x++) {
       if (grey(pixel(two, x, y)) >= grey(face) - 40) continue;
       ink++;
       if (pixel(two, x, y) === pixel(initial, x >> 1, y >> 1)) same++;
@@ -616,7 +621,7 @@ server.marker = {status: 404};
   for (const [scale, want, name] of [[1, initial, 'scale 1'], [2, two, 'scale 2']]) {
     await page.setViewport({width: 800, height: 700, deviceScaleFactor: scale});
     await page.waitForFunction((s, width) => document.querySelector('.fennrake-window canvas').width === width * s,
-                               {timeout: 5000}, scale, geometry.client_width).catch(() => {});
+                               {timeout: 5000}, scale, kClient.width).catch(() => {});
     await settled(page);
     const now = await shot(page, `scale-changed-to-${scale}`);
     check(`scale 2: changed to ${scale} while it runs, the window as it is drawn at ${name} from the start`,

@@ -12,7 +12,7 @@ repo=$(cd "$here/../.." && pwd)
 source "$repo/scripts/lib.sh"
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 
-for file in web/index.html web/fennrake.js web/fennrake.wasm tests/browser/window_geometry.js \
+for file in web/index.html web/fennrake.js web/fennrake.wasm \
   tests/expected_picture/expected_picture.js; do
   [[ -f $build/$file ]] || { echo "missing $build/$file (build the browser preset)" >&2; exit 1; }
 done
@@ -29,10 +29,11 @@ fi
 
 temp_dir work fennrake-browser
 node "$build/tests/expected_picture/expected_picture.js" "$repo/ui/art" "$work/expected.ppm" || exit 1
-geometry=$(node "$build/tests/browser/window_geometry.js" | tr '\n' ' ') || exit 1
 # The caption as the Linux program's Pango lays it out, in the button's own font.
-pango=$("$here/pango_text.py" Arial 13 "Fatal! Wrong OS Version Detected!") || exit 1
+button='.items[] | select(.id == "button")'
+pango=$("$here/pango_text.py" "$(layout "$button.font.face")" "$(layout "$button.font.height")" \
+  "$(layout "$button.caption")") || exit 1
 shots=$build/tests/browser/shots
 rm -rf "$shots"
-node "$here/drive.mjs" --web "$build/web" --expected "$work/expected.ppm" --geometry "$geometry" \
-  --pango "$pango" --shots "$shots"
+node "$here/drive.mjs" --web "$build/web" --expected "$work/expected.ppm" --pango "$pango" \
+  --shots "$shots"

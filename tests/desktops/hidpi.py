@@ -5,7 +5,9 @@
 #
 #   hidpi.py SHOT_1X SHOT_2X LABEL_2X BUTTON_LEFT BUTTON_TOP BUTTON_WIDTH BUTTON_HEIGHT
 #            PICTURE_WIDTH PICTURE_HEIGHT
-#   hidpi.py --label    shows the caption in a GtkLabel (title "Fennrake label") until closed
+#   hidpi.py --label FACE HEIGHT CAPTION
+#                       shows CAPTION in a GtkLabel (title "Fennrake label") until closed, in the
+#                       font FACE at HEIGHT pixels
 #
 # SHOT_1X and SHOT_2X: the client at scale 1 and 2; LABEL_2X: the label's window at scale 2.
 # Measures in client pixels. Prints PASS or FAIL lines; exits 1 when any failed.
@@ -16,15 +18,14 @@ import gi
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
 
-CAPTION = "Fatal! Wrong OS Version Detected!"
 
-
-def show_label():
+def show_label(face, height, caption):
     gi.require_version("Gtk", "3.0")
-    from gi.repository import Gtk
+    from gi.repository import GLib, Gtk
     window = Gtk.Window(title="Fennrake label", resizable=False)  # floats under sway
     label = Gtk.Label(margin=24)
-    label.set_markup('<span font_desc="Arial 13px">%s</span>' % CAPTION)
+    label.set_markup('<span font_desc="%s %spx">%s</span>' % (
+        GLib.markup_escape_text(face), int(height), GLib.markup_escape_text(caption)))
     window.add(label)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()
@@ -53,8 +54,8 @@ def darkest(shot, box):
 
 
 def main():
-    if sys.argv[1:] == ["--label"]:
-        return show_label()
+    if sys.argv[1:2] == ["--label"]:
+        return show_label(*sys.argv[2:5])
     one, two, label = Shot(sys.argv[1]), Shot(sys.argv[2]), Shot(sys.argv[3])
     bl, bt, bw, bh, pw, ph = (int(v) for v in sys.argv[4:10])
     failed = 0

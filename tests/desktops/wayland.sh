@@ -232,7 +232,7 @@ wayland_hidpi() {
     fail "HiDPI: the output's scale changed to 1 and back, drawn again at each" \
       "not the same pixels as before"
   start_program "$work" "$work/label.log" "${WAYLAND_SESSION_RUN[@]}" GDK_BACKEND=wayland \
-    /usr/bin/python3 "$work/hidpi.py" --label
+    /usr/bin/python3 "$work/hidpi.py" --label "$font_face" "$font_height" "$caption"
   capture_of "$PROGRAM_PID" "$work/label.png"
   stop_program
   PROGRAM_PID=$program_pid

@@ -90,7 +90,8 @@ x11_hidpi() {
   fi
   capture_settled "$window" "$work/scale-1.png"
   x11_close
-  start_program "$work" "$work/label.log" env GDK_SCALE="$scale" /usr/bin/python3 "$work/hidpi.py" --label
+  start_program "$work" "$work/label.log" env GDK_SCALE="$scale" /usr/bin/python3 "$work/hidpi.py" --label \
+    "$font_face" "$font_height" "$caption"
   label=$(wait_window "Fennrake label") && capture_settled "$label" "$work/label.png"
   stop_program
   tally "HiDPI" hidpi_checks

@@ -58,7 +58,7 @@ done
 
 # ---- the program, with the planted DLLs beside it ----
 WINEDLLOVERRIDES=$overrides WINEDEBUG=+pid,+loaddll,+relay \
-  "$WINE64" "$driver" "$(wine_path "$app/fennrake.exe")" "Fennrake III" 2000 \
+  "$WINE64" "$driver" "$(wine_path "$app/fennrake.exe")" "$(layout .title)" 2000 \
   >"$work/driver.out" 2>"$work/trace.log"
 status=$?
 if [[ $status -eq 0 ]] && tr -d '\r' <"$work/driver.out" | grep -qx 'exit 0'; then

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -30,21 +31,20 @@
 #include "tests/e2e/msaa.h"
 #include "tests/expected_picture/expected_picture.h"
 #include "tests/probe/fonts_and_colours.h"
-#include "tests/window_geometry.h"
+#include "tests/window_layout.h"
 
 namespace e2e {
 namespace {
 
-const wchar_t kTitle[] = L"Fennrake III";
+const wchar_t kTitle[] = L"" LAYOUT_TITLE;
 const wchar_t kProbeTitle[] = L"Fennrake probe";  // of the probe's windows and boxes
-using window_geometry::kClientWidth, window_geometry::kClientHeight;
-using window_geometry::kPictureWidth, window_geometry::kPictureHeight;
+constexpr int kClientWidth = LAYOUT_CLIENT_WIDTH, kClientHeight = LAYOUT_CLIENT_HEIGHT;
 constexpr Box kClient{0, 0, kClientWidth, kClientHeight};
-constexpr Box kPicture{0, 0, kPictureWidth, kPictureHeight};
-constexpr Box kRightStrip{kPictureWidth, 0, kClientWidth, kPictureHeight};
-constexpr Box kBottomStrip{0, kPictureHeight, kClientWidth, kClientHeight};
-constexpr Box kButton{window_geometry::kButtonLeft, window_geometry::kButtonTop,
-                      window_geometry::kButtonRight, window_geometry::kButtonBottom};
+constexpr Box kPicture{LAYOUT_PICTURE_SCALED};
+#define STRIP(left, top, right, bottom) Box{left, top, right, bottom},
+constexpr Box kStrips[] = {LAYOUT_BACKGROUND(STRIP)};
+#undef STRIP
+constexpr Box kButton{LAYOUT_BUTTON_BOUNDS};
 constexpr POINT kButtonCentre{(kButton.left + kButton.right) / 2,
                               (kButton.top + kButton.bottom) / 2};
 constexpr POINT kOnPicture{40, 40};
@@ -693,11 +693,12 @@ void CheckStrips(Suite& suite, App& app) {
   Prepare(app);
   Image shot = CaptureSettled(app.window());
   const std::uint32_t face = FormColour();
-  for (auto strip : {std::make_pair("right strip", kRightStrip),
-                     std::make_pair("bottom strip", kBottomStrip)}) {
-    Difference d = CompareToColor(shot, strip.second, face);
+  for (const Box& strip : kStrips) {
+    Difference d = CompareToColor(shot, strip, face);
     if (d.found)
-      suite.FailWithCapture(std::string(strip.first) + " is not the form colour: " + Describe(d),
+      suite.FailWithCapture("the strip at " + std::to_string(strip.left) + "," +
+                                std::to_string(strip.top) + " is not the form colour: " +
+                                Describe(d),
                             shot);
   }
 }
@@ -1122,11 +1123,41 @@ void CheckUnreadableMarkerCancel(Suite& suite, App& app) {
 
 // ---- accessibility: the client object a screen reader asks for (MSAA) ----
 
-constexpr long kButtonItem = 1, kPictureItem = 2;  // child ids, topmost first
-// The picture control, as far as it is seen: clipped to the client.
-constexpr Box kPictureControl{0, 0, kClientWidth, window_geometry::kImageControlHeight};
-const wchar_t kCaption[] = L"Fatal! Wrong OS Version Detected!";
-const wchar_t kPictureName[] = L"Fennrake III title screen";
+// The layout's items as a reader finds them: simple elements, child ids from 1, topmost first;
+// each as far as it is seen, clipped to the client.
+struct Item {
+  const char* id;
+  LONG role;
+  const wchar_t* name;
+  const wchar_t* action;  // the default action's name; null: none
+  Box shown;
+};
+constexpr LONG kRoleImage = ROLE_SYSTEM_GRAPHIC, kRolePushButton = ROLE_SYSTEM_PUSHBUTTON;
+constexpr const wchar_t* kActionImage = nullptr;
+constexpr const wchar_t* kActionPushButton = L"Press";
+#define ITEM(id, role, name, left, top, right, bottom)                                    \
+  Item{#id, kRole##role, L"" name, kAction##role,                                          \
+       {left, top, std::min(right, kClientWidth), std::min(bottom, kClientHeight)}},
+constexpr Item kPainted[] = {LAYOUT_ITEMS(ITEM)};  // in painting order
+#undef ITEM
+constexpr long kItems = long(std::size(kPainted));
+constexpr const Item& ItemOf(long child) { return kPainted[kItems - child]; }
+constexpr long ChildOf(std::string_view id) {
+  for (long child = 1; child <= kItems; ++child)
+    if (ItemOf(child).id == id) return child;
+  return 0;
+}
+// The child a hit test must find at a client point: the topmost item there, else the client.
+long TopmostAt(int x, int y) {
+  for (long child = 1; child <= kItems; ++child)
+    if (ItemOf(child).shown.Contains(x, y)) return child;
+  return CHILDID_SELF;
+}
+constexpr long kButtonItem = ChildOf("button"), kPictureItem = ChildOf("picture");
+static_assert(kButtonItem && kPictureItem, "the layout has a button and a picture");
+const wchar_t kMessage[] = L"" LAYOUT_MESSAGE;
+const wchar_t kCaption[] = L"" LAYOUT_BUTTON_CAPTION;
+const wchar_t kWindowName[] = L"" LAYOUT_NAME;
 
 RECT ScreenRect(HWND hwnd, const Box& box) {
   POINT origin{0, 0};
@@ -1150,56 +1181,46 @@ void CheckAccessibleClient(Suite&, App& app) {
   Expect(client.Role(CHILDID_SELF) == ROLE_SYSTEM_CLIENT,
          "the client's role is " + std::to_string(client.Role(CHILDID_SELF)));
   std::optional<std::wstring> name = client.Name(CHILDID_SELF);
-  Expect(name == std::wstring(kTitle), "the client is named " + Narrow(name.value_or(L"(none)")));
+  Expect(name == std::wstring(kWindowName),
+         "the client is named " + Narrow(name.value_or(L"(none)")));
   RECT want = ScreenRect(app.window(), kClient), got = client.Location(CHILDID_SELF);
   Expect(EqualRect(&got, &want), "the client lies at " + RectText(got) + ", not " + RectText(want));
   std::optional<std::wstring> description = client.Description(CHILDID_SELF);
-  Expect(description == std::wstring(kCaption),
+  Expect(description == std::wstring(kMessage),
          "the client's description is " + Narrow(description.value_or(L"(none)")));
-  // Simple elements, not objects of their own: child ids 1 and 2.
+  // Simple elements, not objects of their own: child ids 1, 2, ...
   std::vector<VARIANT> children = client.Children();
   std::string ids;
-  bool simple = children.size() == 2;
+  bool simple = long(children.size()) == kItems;
   for (std::size_t i = 0; i < children.size(); ++i) {
     simple = simple && children[i].vt == VT_I4 && children[i].lVal == long(i + 1);
     ids += " " + (children[i].vt == VT_I4 ? std::to_string(children[i].lVal)
                                           : "type " + std::to_string(children[i].vt));
     VariantClear(&children[i]);
   }
-  Expect(client.ChildCount() == 2 && simple,
+  Expect(client.ChildCount() == kItems && simple,
          std::to_string(client.ChildCount()) + " children:" + ids);
 }
 
 void CheckAccessibleItems(Suite&, App& app) {
   Prepare(app);
   ClientObject client(app.window());
-  struct Want {
-    long child;
-    const char* what;
-    LONG role;
-    std::optional<std::wstring> name;
-    Box box;
-    const wchar_t* action;  // null: none
-  } wants[] = {
-      {kPictureItem, "the picture", ROLE_SYSTEM_GRAPHIC, std::wstring(kPictureName),
-       kPictureControl, nullptr},
-      {kButtonItem, "the button", ROLE_SYSTEM_PUSHBUTTON, std::wstring(kCaption), kButton,
-       L"Press"},
-  };
-  for (const Want& w : wants) {
-    const std::string what = w.what;
-    LONG role = client.Role(w.child);
+  for (long child = 1; child <= kItems; ++child) {
+    const Item& w = ItemOf(child);
+    const std::string what = std::string("the ") + w.id;
+    LONG role = client.Role(child);
     Expect(role == w.role, what + "'s role is " + std::to_string(role));
-    std::optional<std::wstring> name = client.Name(w.child);
-    Expect(name == w.name, what + " is named " + (name ? "\"" + Narrow(*name) + "\"" : "(none)"));
-    std::optional<std::wstring> description = client.Description(w.child);
+    std::optional<std::wstring> name = client.Name(child);
+    Expect(name == std::wstring(w.name),
+           what + " is named " + (name ? "\"" + Narrow(*name) + "\"" : "(none)"));
+    std::optional<std::wstring> description = client.Description(child);
     Expect(!description, what + " has a description \"" + Narrow(description.value_or(L"")) + "\"");
-    RECT want = ScreenRect(app.window(), w.box), got = client.Location(w.child);
+    RECT want = ScreenRect(app.window(), w.shown), got = client.Location(child);
     Expect(EqualRect(&got, &want), what + " lies at " + RectText(got) + ", not " + RectText(want));
-    LONG state = client.State(w.child);
+    LONG state = client.State(child);
     Expect(state == 0, what + "'s state is " + StateText(state) + ", not normal (0)");
     std::wstring action;
-    HRESULT hr = client.DefaultAction(w.child, &action);
+    HRESULT hr = client.DefaultAction(child, &action);
     if (w.action)
       Expect(hr == S_OK && action == w.action,
              what + "'s default action is \"" + Narrow(action) + "\" (" + HresultText(hr) + ")");
@@ -1216,18 +1237,23 @@ void CheckAccessibleHitTest(Suite&, App& app) {
     ClientToScreen(hwnd, &p);
     return p;
   };
+  // The middle of each strip (the right one lies inside the picture control), and the desktop.
   struct Spot {
-    const char* what;
+    std::string what;
     POINT screen;
     std::optional<long> want;
-  } spots[] = {
-      {"the right strip, inside the picture control", screen({589, 200}), kPictureItem},
-      {"the bottom strip", screen({300, 515}), CHILDID_SELF},
-      {"the desktop beside the window", ParkingPoint(hwnd), std::nullopt},
   };
+  std::vector<Spot> spots;
+  for (const Box& b : kStrips) {
+    const POINT middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    spots.push_back({"the strip's middle " + std::to_string(middle.x) + "," +
+                         std::to_string(middle.y),
+                     screen(middle), TopmostAt(middle.x, middle.y)});
+  }
+  spots.push_back({"the desktop beside the window", ParkingPoint(hwnd), std::nullopt});
   for (const Spot& s : spots) {
     std::optional<long> hit = client.HitTest(s.screen);
-    Expect(hit == s.want, std::string("at ") + s.what + " lies " +
+    Expect(hit == s.want, "at " + s.what + " lies " +
                               (hit ? "child " + std::to_string(*hit) : "nothing"));
   }
   // The button's every edge pixel and the ring just outside it, where one pixel too many or too
@@ -1243,7 +1269,7 @@ void CheckAccessibleHitTest(Suite&, App& app) {
     visit(last);
   };
   auto expect_at = [&](int x, int y) {
-    long want = kButton.Contains(x, y) ? kButtonItem : kPictureItem;
+    long want = TopmostAt(x, y);
     std::optional<long> hit = client.HitTest(screen({x, y}));
     Expect(hit == want, "at " + std::to_string(x) + "," + std::to_string(y) + " lies " +
                             (hit ? "child " + std::to_string(*hit) : "nothing") + ", not child " +
@@ -1258,10 +1284,10 @@ void CheckAccessibleHitTest(Suite&, App& app) {
   });
   for (int y = b.top + 4; y < b.bottom; y += 8 * grid)
     for (int x = b.left + 4; x < b.right; x += 8 * grid) expect_at(x, y);
-  for (int y = 0; y < kPictureControl.bottom; y += 32 * grid)
-    for (int x = 0; x < kPictureControl.right; x += 32 * grid) expect_at(x, y);
+  for (int y = 0; y < kClientHeight; y += 32 * grid)
+    for (int x = 0; x < kClientWidth; x += 32 * grid) expect_at(x, y);
   std::optional<std::wstring> name = client.Name(*client.HitTest(screen(kOnPicture)));
-  Expect(name == std::wstring(kPictureName),
+  Expect(name == std::wstring(ItemOf(kPictureItem).name),
          "the picture found by the hit test is named " + Narrow(name.value_or(L"(none)")));
 }
 
@@ -1277,14 +1303,14 @@ void ExpectAlert(WinEventWatch& alerts, HWND hwnd, const std::string& when) {
          "the alert " + when + " names child " + std::to_string(child) + " of role " +
              std::to_string(role) + ", not the client");
   std::optional<std::wstring> name = client.Name(child);
-  Expect(name == std::wstring(kTitle),
+  Expect(name == std::wstring(kWindowName),
          "the alerting client " + when + " is named " + Narrow(name.value_or(L"(none)")));
   LONG state = client.State(child);
   const LONG want = STATE_SYSTEM_FOCUSED | STATE_SYSTEM_ALERT_HIGH;
   Expect((state & want) == want, "the alerting client's state " + when + " is " +
                                      StateText(state) + ", not focused and alert (high)");
   std::optional<std::wstring> description = client.Description(child);
-  Expect(description == std::wstring(kCaption),
+  Expect(description == std::wstring(kMessage),
          "the alerting client's description " + when + " is " +
              Narrow(description.value_or(L"(none)")));
 }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "tests/expected_picture/sha256.h"
-#include "tests/window_geometry.h"
+#include "tests/window_layout.h"
 #include "toolkit/graphics/picture.h"
 
 namespace expected_picture {
@@ -48,7 +48,8 @@ Picture ExpectedTitle(const std::string& png_file, const std::string& digest_fil
 }
 
 Picture ScaledTitle(const std::string& png_file) {
-  using window_geometry::kPictureWidth, window_geometry::kPictureHeight;
+  constexpr int kPictureWidth = LAYOUT_PICTURE_SCALED_WIDTH;
+  constexpr int kPictureHeight = LAYOUT_PICTURE_SCALED_HEIGHT;
   gfx::Bitmap scaled;
   try {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(png_file.data());

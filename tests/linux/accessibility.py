@@ -7,11 +7,13 @@ Needs Debian's python3-gi and gir1.2-atspi-2.0, the session's AT-SPI bus, xdotoo
 ImageMagick. Prints one "PASS name" or "FAIL name: what differed" line per check; exits 1 when
 one failed.
 """
+import json
 import subprocess
 import sys
 import tempfile
 import time
 import warnings
+from pathlib import Path
 
 import gi
 
@@ -20,11 +22,21 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
-TITLE = "Fennrake III"
-CAPTION = "Fatal! Wrong OS Version Detected!"
-PICTURE_NAME = "Fennrake III title screen"
-BUTTON = (96, 296, 400, 56)  # x, y, width, height in the client, which is the window
-PICTURE = (0, 0, 594, 512)  # the picture control, as far as the client shows it
+LAYOUT = json.loads((Path(__file__).resolve().parent.parent / "window_layout.json").read_text())
+ITEMS = LAYOUT["items"][::-1]  # topmost first, as readers get them
+ROLES = {"image": Atspi.Role.IMAGE, "push button": Atspi.Role.PUSH_BUTTON}
+ACTIONS = {"image": [], "push button": ["click"]}
+
+
+def shown(item):
+    """x, y, width, height of the item as far as the client, which is the window, shows it."""
+    b, client = item["bounds"], LAYOUT["client"]
+    return (b["x"], b["y"], min(b["width"], client["width"] - b["x"]),
+            min(b["height"], client["height"] - b["y"]))
+
+
+BUTTON_ITEM = next(i for i in ITEMS if i["id"] == "button")
+BUTTON = shown(BUTTON_ITEM)
 
 failures = 0
 
@@ -105,12 +117,12 @@ def main():
                  f"no application with process id {pid} within 10 s"):
         return
     frames = [c for c in children(app) if c.get_role() == Atspi.Role.FRAME]
-    if not check(f'one frame named "{TITLE}"',
-                 len(frames) == 1 and frames[0].get_name() == TITLE,
+    if not check(f'one frame named "{LAYOUT["name"]}"',
+                 len(frames) == 1 and frames[0].get_name() == LAYOUT["name"],
                  f"frames: {[f.get_name() for f in frames]}"):
         return
     check("the frame's description is the message, which Orca speaks with the frame",
-          frames[0].get_description() == CAPTION,
+          frames[0].get_description() == LAYOUT["message"],
           f"description {frames[0].get_description()!r}")
     areas = children(frames[0])
     client = areas[0] if len(areas) == 1 else None
@@ -120,34 +132,30 @@ def main():
         return
     items = children(client)
     roles = [c.get_role() for c in items]
-    if not check("the client's children, topmost first: a push button, then an image",
-                 roles == [Atspi.Role.PUSH_BUTTON, Atspi.Role.IMAGE]
-                 and [c.get_index_in_parent() for c in items] == [0, 1],
+    if not check("the client's children, topmost first: "
+                 + ", then ".join(f'{i["role"]} "{i["name"]}"' for i in ITEMS),
+                 roles == [ROLES[i["role"]] for i in ITEMS]
+                 and [c.get_index_in_parent() for c in items] == list(range(len(ITEMS))),
                  f"roles {[c.get_role_name() for c in items]}, "
                  f"indexes {[c.get_index_in_parent() for c in items]}"):
         return
-    button, image = items
+    by_id = {i["id"]: acc for i, acc in zip(ITEMS, items)}
+    button, image = by_id["button"], by_id["picture"]
 
-    check(f'the image is named "{PICTURE_NAME}", has no action, and lies at 0,0 594x512 in the '
-          "window",
-          image.get_name() == PICTURE_NAME and actions(image) == []
-          and extents(image, Atspi.CoordType.WINDOW) == PICTURE,
-          f"name {image.get_name()!r}, actions {actions(image)}, "
-          f"extents {extents(image, Atspi.CoordType.WINDOW)}")
-    check(f'the push button is named "{CAPTION}"', button.get_name() == CAPTION,
-          f"name {button.get_name()!r}")
-    check("the push button lies at 96,296 400x56 in the window",
-          extents(button, Atspi.CoordType.WINDOW) == BUTTON,
-          f"extents {extents(button, Atspi.CoordType.WINDOW)}")
-    on_screen = (client_x + BUTTON[0], client_y + BUTTON[1], BUTTON[2], BUTTON[3])
-    check(f"on the screen, at the client's origin {client_x},{client_y} plus 96,296",
-          extents(button, Atspi.CoordType.SCREEN) == on_screen,
-          f"extents {extents(button, Atspi.CoordType.SCREEN)}, want {on_screen}")
-    check('the push button offers one action, "click"', actions(button) == ["click"],
-          f"actions {actions(button)}")
-    for name, acc in (("image", image), ("push button", button)):
+    for item, acc in zip(ITEMS, items):
+        role, (x, y, w, h) = item["role"], shown(item)
+        check(f'the {role} is named "{item["name"]}", offers the actions {ACTIONS[role]}, and '
+              f"lies at {x},{y} {w}x{h} in the window",
+              acc.get_name() == item["name"] and actions(acc) == ACTIONS[role]
+              and extents(acc, Atspi.CoordType.WINDOW) == (x, y, w, h),
+              f"name {acc.get_name()!r}, actions {actions(acc)}, "
+              f"extents {extents(acc, Atspi.CoordType.WINDOW)}")
+        on_screen = (client_x + x, client_y + y, w, h)
+        check(f"the {role} on the screen, at the client's origin {client_x},{client_y} plus "
+              f"{x},{y}", extents(acc, Atspi.CoordType.SCREEN) == on_screen,
+              f"extents {extents(acc, Atspi.CoordType.SCREEN)}, want {on_screen}")
         s = states(acc)
-        check(f"the {name} is enabled and showing, never focusable",
+        check(f"the {role} is enabled and showing, never focusable",
               {"enabled", "sensitive", "showing", "visible"} <= s
               and not s & {"focusable", "focused", "armed"},
               f"states {sorted(s)}")
@@ -196,7 +204,7 @@ def main():
               done and changed == "0", f"do_action {done}, {changed} pixels changed")
     check("the program still runs, its tree as before",
           subprocess.run(["kill", "-0", str(pid)]).returncode == 0
-          and client.get_child_count() == 2 and button.get_name() == CAPTION,
+          and client.get_child_count() == len(ITEMS) and button.get_name() == BUTTON_ITEM["name"],
           f"children {client.get_child_count()}")
 
 

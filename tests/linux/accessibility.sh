@@ -38,7 +38,7 @@ linux_session_start 1024x768 || { fail "X session" "Xvfb or openbox did not star
 xdotool mousemove 0 0
 start_program "$work" "$work/program.log" "$program"
 # Framed by the window manager: the client has its place on the screen.
-if ! window=$(wait_framed_window "Fennrake III" 8); then
+if ! window=$(wait_framed_window "$(layout .title)" 8); then
   fail "main window appears" "none within 8 s ($(cat "$work/program.log"))"
   summary
   exit

@@ -1,13 +1,15 @@
 # What the end-to-end tests of the Linux program share, under X11 and on Wayland. Sourced
 # (sources scripts/lib.sh).
 #
-#   linux_checks_init BUILD_DIR         the program ($program), its app_id and title, the
-#                                       window's measures from the tests' geometry header
-#                                       (client_width, picture_width, button_left, ...), and
-#                                       the expected picture in $work/expected.ppm
+#   linux_checks_init BUILD_DIR         the program ($program), its app_id, the window's title
+#                                       and measures from its layout (client_width,
+#                                       picture_width, button_left, ..., strips; caption and
+#                                       its font_face, font_height), and the
+#                                       expected picture in $work/expected.ppm
 #   wait_exit [TIMEOUT]                 waits for the program of start_program to end; sets code
 #                                       to its exit code, or "running"
-#   without_button IN OUT               the image with the button's rectangle blacked out
+#   without_button IN OUT               the image with the rectangles of the items over the
+#                                       picture (the button) blacked out
 #   check_pixels SHOT EXPECTED_MASKED   SHOT, the client: the picture region is the expected
 #                                       picture (button masked), the strips beside and below it
 #                                       are one colour
@@ -30,7 +32,7 @@
 #   offers_resize ALLOWED               _NET_WM_ALLOWED_ACTIONS holds maximise or resize
 #   offers_minimise_close ALLOWED       ... holds both minimise and close
 #
-# Needs imagemagick (and x11-utils for x11_read); $work, a folder of the caller's.
+# Needs imagemagick and jq (and x11-utils for x11_read); $work, a folder of the caller's.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
@@ -39,12 +41,19 @@ linux_checks_init() {
   repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   program=$build/fennrake
   app_id=$(basename "$(ls "$repo"/resources/linux/*.desktop)" .desktop)
-  title="Fennrake III"
   [[ -x $program ]] || { echo "missing $program (build the native preset)" >&2; return 1; }
-  for tool in tests/linux/window_geometry tests/expected_picture/expected_picture; do
-    [[ -x $build/$tool ]] || { echo "missing $build/$tool (build the native preset)" >&2; return 1; }
-  done
-  eval "$("$build/tests/linux/window_geometry")"
+  tool=tests/expected_picture/expected_picture
+  [[ -x $build/$tool ]] || { echo "missing $build/$tool (build the native preset)" >&2; return 1; }
+  eval "$(layout '(.items[] | select(.id == "picture").scaled) as $p |
+    (.items[] | select(.id == "button")) as $b | @sh "title=\(.title)
+    client_width=\(.client.width) client_height=\(.client.height)
+    picture_width=\($p.width) picture_height=\($p.height) button_left=\($b.bounds.x)
+    button_top=\($b.bounds.y) button_width=\($b.bounds.width) button_height=\($b.bounds.height)
+    caption=\($b.caption) font_face=\($b.font.face) font_height=\($b.font.height)
+    strips=\([.background[] | "\(.width)x\(.height)+\(.x)+\(.y)"] | join(" "))
+    over_picture=\([.items[] | select(.id != "picture").bounds |
+      "rectangle \(.x),\(.y) \(.x + .width - 1),\(.y + .height - 1)"] | join(" "))"')" ||
+    return 1
   button_right=$((button_left + button_width - 1)) button_bottom=$((button_top + button_height - 1))
   client_size=${client_width}x$client_height
   "$build/tests/expected_picture/expected_picture" "$repo/ui/art" "$work/expected.ppm" ||
@@ -67,32 +76,31 @@ wait_exit() {
   PROGRAM_PID=
 }
 
-# The button's rectangle in client coordinates, as ImageMagick draws it: x0,y0 x1,y1 inclusive.
 without_button() {
-  convert "$1" -fill black \
-    -draw "rectangle $button_left,$button_top $button_right,$button_bottom" "$2"
+  convert "$1" -fill black -draw "$over_picture" "$2"
 }
 
 check_pixels() {
-  local shot=$1 expected=$2 size n right bottom
+  local shot=$1 expected=$2 size n strip colours=() colour
   size=$(identify -format '%wx%h' "$shot" 2>/dev/null)
   convert "$shot" -crop "${picture_width}x$picture_height+0+0" +repage "$shot.picture.png"
   without_button "$shot.picture.png" "$shot.masked.png"
   n=$(differing_pixels "$shot.masked.png" "$expected")
   [[ $size == "$client_size" && $n == 0 ]] && pass "picture region is the expected picture" ||
     fail "picture region is the expected picture" "client $size, $n pixels differ"
-  right=$(convert "$shot" \
-    -crop "$((client_width - picture_width))x$client_height+$picture_width+0" +repage \
-    -unique-colors -format '%w %[pixel:p{0,0}]' info:)
-  bottom=$(convert "$shot" \
-    -crop "${client_width}x$((client_height - picture_height))+0+$picture_height" +repage \
-    -unique-colors -format '%w %[pixel:p{0,0}]' info:)
-  if [[ ${right%% *} == 1 && ${bottom%% *} == 1 && ${right#* } == "${bottom#* }" ]]; then
-    pass "strips beside and below the picture are one colour (${right#* })"
+  # Each strip's number of colours and its first; they must all be "1 COLOUR".
+  for strip in $strips; do
+    colours+=("$(convert "$shot" -crop "$strip" +repage -unique-colors \
+      -format '%w %[pixel:p{0,0}]' info:)")
+  done
+  colour=${colours[0]#* }
+  if [[ $(printf '%s\n' "${colours[@]}" | sort -u) == "1 $colour" ]]; then
+    pass "strips beside and below the picture are one colour ($colour)"
   else
-    fail "strips beside and below the picture are one colour" "right: $right, bottom: $bottom"
+    fail "strips beside and below the picture are one colour" \
+      "$(paste -d ' ' <(tr ' ' '\n' <<<"$strips") <(printf '%s\n' "${colours[@]}") | paste -sd ,)"
   fi
-  form_colour=${right#* }
+  form_colour=$colour
 }
 
 corners_problem() {

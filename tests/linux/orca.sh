@@ -173,8 +173,14 @@ hold_client_slot
 # ---- The program.
 
 echo "program: $(basename "$program")"
-caption="Fatal! Wrong OS Version Detected!"
-eval "$("$build/tests/linux/window_geometry")"
+# What Orca must say: the names and the message of the window's layout, and the roles as ATK
+# names them, which the layout's are.
+window_name=$(layout .name) message=$(layout .message)
+picture=$(layout '.items[] | select(.id == "picture") | "\(.name) \(.role)"')
+eval "$(layout '.items[] | select(.id == "button") | @sh "button_name=\(.name)
+  button_role=\(.role) caption=\(.caption) button_left=\(.bounds.x) button_top=\(.bounds.y)
+  button_width=\(.bounds.width) button_height=\(.bounds.height)"')"
+button="$button_name $button_role"
 button_x=$((button_left + button_width / 2)) button_y=$((button_top + button_height / 2))
 program_said=
 # expect NAME REGEX...: the phase said a line matching each REGEX, and none matching a !REGEX.
@@ -192,26 +198,23 @@ expect() {
   [[ -n $ok ]] && pass "$name" || fail "$name" "Orca said: $(paste -sd '|' - <<<"$said")"
 }
 
-open_window "$program" "Fennrake III" "$caption"
-expect "on opening Orca speaks the window and its message" '^Fennrake III frame' "^$caption"
+open_window "$program" "$window_name" "$message"
+expect "on opening Orca speaks the window and its message" "^$window_name frame" "^$message"
 phase "mouse review over the picture" 'image' point_at 40 40
-expect "mouse review over the picture speaks its name" '^Fennrake III title screen image' \
-  '!^image'
+expect "mouse review over the picture speaks its name" "^$picture" '!^image'
 phase "mouse review over the button" 'push button' point_at "$button_x" "$button_y"
-expect "mouse review over the button speaks the button, named by its caption" \
-  "^$caption push button"
+expect "mouse review over the button speaks the button, named by its caption" "^$button"
 phase "flat review, current line (KP_8)" "$caption" xdotool key KP_Up
 expect "flat review reads the message as the line" "^$caption"
-phase "flat review, current item (Insert+KP_5)" "$caption push button" \
-  xdotool key Insert+KP_Begin
-expect "flat review names the button as the item" "^$caption push button"
+phase "flat review, current item (Insert+KP_5)" "$button" xdotool key Insert+KP_Begin
+expect "flat review names the button as the item" "^$button"
 
 # Orca clicks where the item is, and does its "click" action when the pointer seems not to move.
 capture_settled "$window" "$work/before-click.png"
 phase "click the review item (KP_Divide)" . click_review_item
 program_said+=$said$'\n'
 clicks=$(orca_log_since "$phase_from" |
-  sed -n -e "s/^.*EVENT SYNTHESIZER: click on \[push button | $caption\] result: True.*$/action/p" \
+  sed -n -e "s/^.*EVENT SYNTHESIZER: click on \[$button_role | $button_name\] result: True.*$/action/p" \
     -e 's/^.*EVENT SYNTHESIZER: Generating b1c mouse event at \([0-9]*\),\([0-9]*\).*$/\1 \2/p')
 on_button=$(while read -r x y; do
   [[ $x == action ]] && echo action && continue

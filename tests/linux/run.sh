@@ -410,7 +410,8 @@ capture_changed() {
 # label_shot OUT: a GtkLabel of the caption's font started now, captured.
 label_shot() {
   local label label_pid
-  /usr/bin/python3 "$repo/tests/desktops/hidpi.py" --label >"$work/fonts/label.log" 2>&1 &
+  /usr/bin/python3 "$repo/tests/desktops/hidpi.py" --label "$font_face" "$font_height" "$caption" \
+    >"$work/fonts/label.log" 2>&1 &
   label_pid=$!
   at_exit _lib_stop_pid "$label_pid"
   if label=$(wait_window "Fennrake label"); then

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/window_layout.h"
 
 namespace {
 
-constexpr wchar_t kTitle[] = L"Fennrake III";
+constexpr wchar_t kTitle[] = L"" LAYOUT_TITLE;
 constexpr wchar_t kMarker[] = L"aprilfools.txt";
 
 enum class Marker { kNone, kEmpty, kLarge };

@@ -1,12 +1,13 @@
 // What the controls tell assistive technology through the widget set, and their default action.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "test_form.h"
-#include "tests/window_geometry.h"
+#include "tests/window_layout.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/headless/headless.h"
 #include "ui/form1.h"
@@ -41,7 +42,6 @@ std::string Describe(const std::vector<AccessibleItem>& items) {
 }
 
 TEST(Accessibility, TheMainWindowShowsThePictureAndTheButtonAndTheActionsChangeNothing) {
-  using namespace window_geometry;
   hl::Reset();
   TApplication application;
   application.SetTitle("Fennrake III");
@@ -51,16 +51,17 @@ TEST(Accessibility, TheMainWindowShowsThePictureAndTheButtonAndTheActionsChangeN
   form->Show();
   hl::WindowRecord& window = *hl::Record(hl::LastWindow());
   ASSERT_EQ(window.accessible.size(), 1u);  // handed over once, when the window was made
-  // The picture control reaches past the client (704 wide); only what is seen is reported.
-  const std::vector<AccessibleItem> expected = {
-      Item(AccessibleRole::kImage, "Fennrake III title screen",
-           {0, 0, kClientWidth, kPictureHeight}, ButtonLook::kNormal, false),
-      Item(AccessibleRole::kPushButton, "Fatal! Wrong OS Version Detected!",
-           {kButtonLeft, kButtonTop, kButtonRight, kButtonBottom}, ButtonLook::kNormal, true),
-  };
+  // Each item as far as the client shows it (the picture control reaches past it); a button has
+  // an action.
+#define SHOWN_ITEM(id, role, name, left, top, right, bottom)                                    \
+  Item(AccessibleRole::k##role, name,                                                         \
+       {left, top, std::min(right, LAYOUT_CLIENT_WIDTH), std::min(bottom, LAYOUT_CLIENT_HEIGHT)}, \
+       ButtonLook::kNormal, AccessibleRole::k##role == AccessibleRole::kPushButton),
+  const std::vector<AccessibleItem> expected = {LAYOUT_ITEMS(SHOWN_ITEM)};
+#undef SHOWN_ITEM
   EXPECT_EQ(window.accessible.back(), expected) << Describe(window.accessible.back());
   // What a reader speaks with the window: its one message.
-  EXPECT_EQ(window.descriptions, std::vector<std::string>{"Fatal! Wrong OS Version Detected!"});
+  EXPECT_EQ(window.descriptions, std::vector<std::string>{LAYOUT_MESSAGE});
 
   gfx::Bitmap before = hl::PaintWindow(hl::LastWindow());
   for (std::size_t item : {0u, 1u, 2u, 1u}) window.events->AccessibleAction(item);

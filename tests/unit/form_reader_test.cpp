@@ -10,7 +10,7 @@
 #include "toolkit/forms/form_reader.h"
 #include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
-#include "tests/window_geometry.h"
+#include "tests/window_layout.h"
 #include "ui/form1.h"
 
 namespace {
@@ -105,9 +105,9 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   TForm1 form(nullptr);
   form.ReadFromResource();
   EXPECT_EQ(form.Name(), "Form1");
-  EXPECT_EQ(form.Caption, "Fennrake III");
-  EXPECT_EQ(form.ClientWidth, window_geometry::kClientWidth);
-  EXPECT_EQ(form.ClientHeight, window_geometry::kClientHeight);
+  EXPECT_EQ(form.Caption, LAYOUT_TITLE);
+  EXPECT_EQ(form.ClientWidth, LAYOUT_CLIENT_WIDTH);
+  EXPECT_EQ(form.ClientHeight, LAYOUT_CLIENT_HEIGHT);
   EXPECT_EQ(form.DesignLeft, 471);
   EXPECT_EQ(form.DesignTop, 94);
   EXPECT_EQ(form.BorderStyle, TFormBorderStyle::bsSingle);
@@ -115,8 +115,8 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
   EXPECT_EQ(form.Position, TPosition::poScreenCenter);
   EXPECT_EQ(form.Color, gfx::colors::kBtnFace);
   EXPECT_EQ(form.Font, (gfx::Font{"MS Sans Serif", -11, gfx::colors::kWhite}));
-  EXPECT_EQ(form.HorzScrollBar.Range, window_geometry::kPictureWidth);
-  EXPECT_EQ(form.HorzScrollBar.Page, window_geometry::kPictureWidth);
+  EXPECT_EQ(form.HorzScrollBar.Range, 585);
+  EXPECT_EQ(form.HorzScrollBar.Page, 585);
   EXPECT_FALSE(form.VertScrollBar.Visible);
   EXPECT_EQ(form.Icon.width, 256);
   EXPECT_EQ(form.Icon.height, 256);
@@ -125,34 +125,32 @@ TEST(FormReader, TheMainWindowDescriptionHoldsEveryProperty) {
 
   ASSERT_NE(form.Image7, nullptr);
   EXPECT_EQ(form.Image7->Name(), "Image7");
-  EXPECT_EQ(form.Image7->BoundsRect(), (gfx::Rect{0, 0, 704, 512}));
+  EXPECT_EQ(form.Image7->BoundsRect(), (gfx::Rect{LAYOUT_PICTURE_BOUNDS}));
   EXPECT_TRUE(form.Image7->Stretch);
   EXPECT_TRUE(form.Image7->Proportional);
   EXPECT_FALSE(form.Image7->Center);
-  EXPECT_EQ(form.Image7->Picture.width, 256);
-  EXPECT_EQ(form.Image7->Picture.height, 224);
+  EXPECT_EQ(form.Image7->Picture.width, LAYOUT_PICTURE_SOURCE_WIDTH);
+  EXPECT_EQ(form.Image7->Picture.height, LAYOUT_PICTURE_SOURCE_HEIGHT);
   EXPECT_FALSE(form.Image7->Picture.has_alpha);
-  EXPECT_EQ(form.Image7->DestRect(),
-            (gfx::Rect{0, 0, window_geometry::kPictureWidth, window_geometry::kPictureHeight}));
+  EXPECT_EQ(form.Image7->DestRect(), (gfx::Rect{LAYOUT_PICTURE_SCALED}));
   EXPECT_EQ(form.Image7->OnClick, TNotifyEvent::Of<&TForm1::Image7Click>(&form));
 
   ASSERT_NE(form.SpeedButton1, nullptr);
   TSpeedButton& b = *form.SpeedButton1;
-  EXPECT_EQ(b.BoundsRect(), (gfx::Rect{window_geometry::kButtonLeft, window_geometry::kButtonTop,
-                                       window_geometry::kButtonRight,
-                                       window_geometry::kButtonBottom}));
-  EXPECT_EQ(b.Caption, "Fatal! Wrong OS Version Detected!");
-  EXPECT_EQ(b.Font, (gfx::Font{"Arial", -13, gfx::colors::kDefault}));
+  EXPECT_EQ(b.BoundsRect(), (gfx::Rect{LAYOUT_BUTTON_BOUNDS}));
+  EXPECT_EQ(b.Caption, LAYOUT_BUTTON_CAPTION);
+  EXPECT_EQ(b.Font,
+            (gfx::Font{LAYOUT_BUTTON_FONT_FACE, -LAYOUT_BUTTON_FONT_HEIGHT, gfx::colors::kDefault}));
   EXPECT_FALSE(b.ParentFont);
-  EXPECT_EQ(b.Glyph.width, 32);
-  EXPECT_EQ(b.Glyph.height, 32);
+  EXPECT_EQ(b.Glyph.width, LAYOUT_BUTTON_GLYPH_WIDTH);
+  EXPECT_EQ(b.Glyph.height, LAYOUT_BUTTON_GLYPH_HEIGHT);
   EXPECT_TRUE(b.Glyph.has_alpha);
   EXPECT_EQ(b.NumGlyphs, 1);
   EXPECT_FALSE(b.Transparent);
   EXPECT_FALSE(b.Flat);
   EXPECT_EQ(b.Layout, TButtonLayout::blGlyphLeft);
   EXPECT_EQ(b.Margin, -1);
-  EXPECT_EQ(b.Spacing, 4);
+  EXPECT_EQ(b.Spacing, LAYOUT_BUTTON_SPACING);
   EXPECT_EQ(b.OnClick, TNotifyEvent::Of<&TForm1::BitBtn1Click>(&form));
   EXPECT_EQ(form.Controls(), (std::vector<TControl*>{form.Image7, form.SpeedButton1}));
 }

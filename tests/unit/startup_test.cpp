@@ -14,15 +14,16 @@
 #include "toolkit/graphics/picture.h"
 #include "toolkit/widgetset/headless/headless.h"
 #include "tests/expected_picture/expected_picture.h"
-#include "tests/window_geometry.h"
+#include "tests/window_layout.h"
 #include "ui/form1.h"
 
 namespace {
 
 namespace hl = ws::headless;
-using namespace window_geometry;
-
-constexpr gfx::Rect kButton{kButtonLeft, kButtonTop, kButtonRight, kButtonBottom};
+constexpr int kClientWidth = LAYOUT_CLIENT_WIDTH, kClientHeight = LAYOUT_CLIENT_HEIGHT;
+constexpr int kPictureWidth = LAYOUT_PICTURE_SCALED_WIDTH;
+constexpr int kPictureHeight = LAYOUT_PICTURE_SCALED_HEIGHT;
+constexpr gfx::Rect kButton{LAYOUT_BUTTON_BOUNDS};
 
 std::uint32_t PixelAt(const gfx::Bitmap& b, int x, int y) {
   const std::uint8_t* p = b.Pixel(x, y);
@@ -52,7 +53,8 @@ struct ProgramRun {
 // The whole client, across the button, the picture's right and bottom edges with the strips,
 // one pixel, one row.
 constexpr gfx::Rect kPartAreas[] = {{},
-                                    {90, 290, 500, 360},
+                                    {kButton.left - 6, kButton.top - 6, kButton.right + 4,
+                                     kButton.bottom + 8},
                                     {kPictureWidth - 3, 100, kClientWidth, 140},
                                     {0, kPictureHeight - 2, 40, kClientHeight},
                                     {17, 5, 18, 6},
@@ -74,7 +76,7 @@ const ProgramRun& TheRun() {
       auto* events = r->window.events;
       // Clicks on the picture, on both strips and on the button, each released where pressed.
       for (auto [x, y] : {std::pair{20, 20}, {kPictureWidth + 5, 100}, {300, kPictureHeight + 3},
-                          {kButtonLeft + 200, kButtonTop + 28}}) {
+                          {(kButton.left + kButton.right) / 2, (kButton.top + kButton.bottom) / 2}}) {
         events->MouseMove(x, y);
         events->MouseDown(x, y);
         events->MouseUp(x, y);
@@ -96,8 +98,8 @@ TEST(Startup, RunsTheStepsInOrderAndEndsWithZero) {
                          "SetAppTitle Fennrake III",
                          "Initialize",
                          "LoadAppIcon MAINICON (none)",  // no icon group here: start-up goes on
-                         "CreateWindow Fennrake III",
-                         "ShowWindow Fennrake III",
+                         "CreateWindow " LAYOUT_TITLE,
+                         "ShowWindow " LAYOUT_TITLE,
                          "RunLoop",
                          "QuitLoop",
                          "RunLoop ended",
@@ -110,7 +112,7 @@ TEST(Startup, RunsTheStepsInOrderAndEndsWithZero) {
 
 TEST(Startup, TheWindowIsFixedCentredAndCarriesItsIcon) {
   const ws::WindowSpec& wspec = TheRun().window.wspec;
-  EXPECT_EQ(wspec.caption, "Fennrake III");
+  EXPECT_EQ(wspec.caption, LAYOUT_TITLE);
   EXPECT_EQ(wspec.client_width, kClientWidth);
   EXPECT_EQ(wspec.client_height, kClientHeight);
   EXPECT_TRUE(wspec.system_menu);
@@ -174,11 +176,12 @@ TEST(Startup, PaintsTheScaledPictureTheStripsAndTheButtonOverThem) {
   EXPECT_EQ(ops[at + 1].look, ws::ButtonLook::kNormal);
   const hl::DrawOp &glyph = ops[at + 2], &caption = ops[at + 3];
   EXPECT_EQ(glyph.kind, hl::DrawOp::kBitmap);
-  EXPECT_EQ(glyph.rect.Width(), 32);
+  EXPECT_EQ(glyph.rect.Width(), LAYOUT_BUTTON_GLYPH_WIDTH);
   EXPECT_EQ(caption.kind, hl::DrawOp::kText);
-  EXPECT_EQ(caption.text, "Fatal! Wrong OS Version Detected!");
-  EXPECT_EQ(caption.font, (gfx::Font{"Arial", -13, gfx::colors::kDefault}));
-  EXPECT_EQ(caption.rect.left - glyph.rect.right, 4);
+  EXPECT_EQ(caption.text, LAYOUT_BUTTON_CAPTION);
+  EXPECT_EQ(caption.font,
+            (gfx::Font{LAYOUT_BUTTON_FONT_FACE, -LAYOUT_BUTTON_FONT_HEIGHT, gfx::colors::kDefault}));
+  EXPECT_EQ(caption.rect.left - glyph.rect.right, LAYOUT_BUTTON_SPACING);
   EXPECT_NEAR(glyph.rect.left - kButton.left, kButton.right - caption.rect.right, 1);  // centred
 }
 

@@ -12,12 +12,13 @@ A case is a line "ID SCENARIO FAULTS" of the workers' queue. The scenarios: none
 file), empty, ini, unreadable-ok and unreadable-cancel (a marker the program's user may not
 read; its box answered OK or Cancel), and latin1-ini, latin1-unreadable-ok (the same under the
 fr_FR.ISO-8859-1 locale)."""
+import json
 import locale
 import os
-import pathlib
 import re
 import sys
 from collections import Counter, defaultdict
+from pathlib import Path
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import outcomes  # noqa: E402  (tests/faults/outcomes.json)
@@ -63,7 +64,7 @@ def parse_log(path):
     """The interposer's events: (kind, words, counts)."""
     events = []
     try:
-        lines = pathlib.Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
+        lines = Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
     except OSError:
         return events
     for line in lines:
@@ -104,7 +105,7 @@ def stage_ranges(events):
 def read_facts(run_dir):
     facts = {"boxes": [], "pixels": {}, "window": None, "end": None, "titles": {}}
     try:
-        lines = pathlib.Path(run_dir, "facts").read_text().splitlines()
+        lines = Path(run_dir, "facts").read_text().splitlines()
     except OSError:
         return None
     for line in lines:
@@ -128,7 +129,7 @@ def read_facts(run_dir):
 
 def queue(work):
     cases = []
-    for line in pathlib.Path(work, "queue").read_text().splitlines():
+    for line in Path(work, "queue").read_text().splitlines():
         parts = line.split()
         if len(parts) == 3:
             cases.append(tuple(parts))
@@ -210,7 +211,7 @@ def plan_second(work):
 
 def box_text(run_dir, n):
     try:
-        raw = pathlib.Path(run_dir, f"box{n}.txt").read_bytes()
+        raw = Path(run_dir, f"box{n}.txt").read_bytes()
     except OSError:
         return ""
     return raw.decode("utf-8", errors="replace")
@@ -257,7 +258,7 @@ def classify(work, run_id, scenario, fault_list):
     stage = fired[0][1][2] if fired else "not reached"
     if facts is None or facts["end"] is None:
         return "hang", "the worker left no facts", stage
-    output = pathlib.Path(run_dir, "output").read_bytes().decode("utf-8", "replace")
+    output = Path(run_dir, "output").read_bytes().decode("utf-8", "replace")
     faults = [(e[1][0], int(e[1][1])) for e in fired]
     words = failure_words(faults, scenario)
     how, what = facts["end"]
@@ -273,7 +274,7 @@ def classify(work, run_id, scenario, fault_list):
 
     problems = []
     for n, kind in enumerate(facts["boxes"], 1):
-        raw = pathlib.Path(run_dir, f"box{n}.txt").read_bytes()
+        raw = Path(run_dir, f"box{n}.txt").read_bytes()
         try:
             text = raw.decode("utf-8")
         except UnicodeDecodeError:
@@ -461,7 +462,8 @@ def report(work):
     return 1 if unsound or any(r[3] in UNSOUND for r in traces) else 0
 
 
-WINDOW_SIZE = os.environ.get("FAULTS_CLIENT_SIZE", "594x519")
+LAYOUT = json.loads((Path(__file__).resolve().parents[2] / "window_layout.json").read_text())
+WINDOW_SIZE = "%(width)dx%(height)d" % LAYOUT["client"]
 
 if __name__ == "__main__":
     command, work = sys.argv[1], sys.argv[2]

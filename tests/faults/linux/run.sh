@@ -175,8 +175,7 @@ for ((i = 1; i <= jobs; i++)); do
 done
 pass "control case: the same window in every session, and exit 0"
 
-tally "fault injection" env FAULTS_CLIENT_SIZE="${client_width}x$client_height" \
-  python3 "$here/faults.py" report "$work"
+tally "fault injection" python3 "$here/faults.py" report "$work"
 # What the unsound runs left (output, log, boxes' texts, pictures), for a look.
 kept=$build/tests/faults/linux/unsound
 rm -rf "$kept"

@@ -39,7 +39,7 @@
 #include "tests/e2e/msaa.h"
 #include "tests/faults/outcomes.h"
 #include "tests/faults/win32/shared.h"
-#include "tests/window_geometry.h"
+#include "tests/window_layout.h"
 
 namespace faults {
 namespace {
@@ -49,13 +49,12 @@ using e2e::Failure;
 using e2e::Image;
 using e2e::Narrow;
 
-const wchar_t kTitle[] = L"Fennrake III";
+const wchar_t kTitle[] = L"" LAYOUT_TITLE;
 const wchar_t kMarkerName[] = L"aprilfools.txt";
 const char kIni[] = "[General]\r\nName=Fennrake\r\n";
-constexpr Box kClient{0, 0, window_geometry::kClientWidth, window_geometry::kClientHeight};
-constexpr Box kPicture{0, 0, window_geometry::kPictureWidth, window_geometry::kPictureHeight};
-constexpr Box kButton{window_geometry::kButtonLeft, window_geometry::kButtonTop,
-                      window_geometry::kButtonRight, window_geometry::kButtonBottom};
+constexpr Box kClient{0, 0, LAYOUT_CLIENT_WIDTH, LAYOUT_CLIENT_HEIGHT};
+constexpr Box kPicture{LAYOUT_PICTURE_SCALED};
+constexpr Box kButton{LAYOUT_BUTTON_BOUNDS};
 constexpr POINT kButtonCentre{(kButton.left + kButton.right) / 2,
                               (kButton.top + kButton.bottom) / 2};
 constexpr POINT kOnPicture{40, 40};
@@ -539,8 +538,8 @@ class Driver {
     Result result = Run(planned);
     taking_ = nullptr;
     if (result.outcome != kRecovered && result.outcome != kNotReached)
-      throw Failure("the fault-free run " + planned.id + " did not end well: " + Id(result.outcome) +
-                    ": " + result.detail);
+      throw Failure("the fault-free run " + planned.id + " did not end well: " +
+                    Id(result.outcome) + ": " + result.detail);
     if (!options_.artifacts.empty()) {
       const std::wstring stem = options_.artifacts + L"\\" + e2e::Widen(planned.id) + L"-" +
                                 options_.slot + L"-";
