@@ -179,7 +179,7 @@ run_phase() {
   [[ -s $4 ]]
 }
 
-# Whether build N's drivers failed, said once its runs are done.
+# Says which sessions did not start (for the first build) or whose driver for build N failed.
 sessions_failed() {
   local n=$1 slot
   for ((slot = 0; slot < jobs; slot++)); do
@@ -258,10 +258,11 @@ if [[ -n $check && ${#to_confirm[@]} -gt 0 ]]; then
       echo "faults: the runs to confirm on x86_64 for ${names[n]} were not made" >&2
     phase=$((phase + 1))
   done
+fi
+if [[ -n $check ]]; then
   touch "$root/build-$check/end"
   sessions_failed "$check"
 fi
-[[ -n $check ]] && touch "$root/build-$check/end"
 for ((n = 0; n < builds; n++)); do
   name=${names[n]} out=$artifacts/${names[n]}
   if [[ -z ${phases_status[n]:-} ]]; then
