@@ -22,15 +22,15 @@ linux      wayland            5m   native              tests/wayland/run.sh buil
 linux      desktops          25m   native              tests/desktops/run.sh build/native
 linux      atspi              5m   native              tests/linux/accessibility.sh build/native
 linux      orca              10m   native              tests/linux/orca.sh build/native
-linux      faults-linux      30m   native              env FAULTS_JOBS=4 tests/faults/linux/run.sh build/native
+linux      faults-linux      30m   native              tests/faults/linux/run.sh build/native
 windows    i686-emulation    20m   -                   tests/i686/setup.sh
 windows    pe-win32           5m   win32               scripts/check-pe.sh build/win32/fennrake.exe i686
 windows    pe-win64           5m   win64               scripts/check-pe.sh build/win64/fennrake.exe x86_64
 windows    e2e-x86_64        10m   win64               tests/e2e/run.sh build/win64
 windows    e2e-i686          25m   win32,win64,i686-emulation  env FENNRAKE_EXE=build/win32/fennrake.exe E2E_ARTIFACTS=build/win32/tests/e2e/artifacts tests/e2e/run.sh build/win64
 windows    deadlines         10m   win32,win64,i686-emulation  tests/e2e/deadlines.sh build/win64 build/win32
-windows    faults-x86_64     20m   win64               env FAULTS_JOBS=6 FAULTS_DEADLINE=1000 tests/faults/win32/run.sh build/win64
-windows    faults-i686       20m   win32,win64,i686-emulation  env FAULTS_JOBS=6 FAULTS_DEADLINE=1000 FAULTS_DRIVER=build/win64/tests/faults/win32/fault-driver.exe tests/faults/win32/run.sh build/win32
+windows    faults-x86_64     20m   win64               env FAULTS_DEADLINE=1000 tests/faults/win32/run.sh build/win64
+windows    faults-i686       20m   win32,win64,i686-emulation  env FAULTS_DEADLINE=1000 FAULTS_DRIVER=build/win64/tests/faults/win32/fault-driver.exe tests/faults/win32/run.sh build/win32
 windows    soak-x86_64       15m   win64               tests/soak/run.sh build/win64 100
 windows    soak-i686         15m   win32,win64,i686-emulation  env FENNRAKE_EXE=build/win32/fennrake.exe tests/soak/run.sh build/win64 20
 own        steps              2m   -                   tests/steps/steps_test.sh

@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "runtime.h"
 #include "temp_dir.h"
+#include "tests/faults/outcomes.h"
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/headless/headless.h"
 
@@ -187,47 +188,54 @@ RunSeen RunOnce(const TempDir& dir, long first, long second = 0) {
   return run;
 }
 
-// The classes a run can end in; the first four are sound.
-enum class Outcome { kRecovered, kBoxThenWindow, kBoxThenEnd, kUnshown, kUnsound };
-const char* const kOutcomeNames[] = {"recovered", "box, then the window", "box, then the end",
-                                     "no box: standard error, exit 1", "UNSOUND"};
+using fault_outcomes::Outcome;
 
 // Judges a run against the fault-free one, whose boxes (a marker that cannot be read) may come
 // too. Sets why when unsound.
 Outcome Judge(const RunSeen& run, const RunSeen& clean, std::string* why) {
-  auto unsound = [why, &run](const std::string& what) {
+  auto unsound = [why, &run](Outcome outcome, const std::string& what) {
     *why = what;
     for (const hl::MessageBoxCall& box : run.boxes) *why += "; a box said \"" + box.text + "\"";
     if (!run.standard_error.empty()) *why += "; standard error: " + run.standard_error;
-    return Outcome::kUnsound;
+    return outcome;
   };
-  if (run.crashed) return unsound("crashed");
-  if (run.hung) return unsound("hung");
+  // A window other than the fault-free one's is wrong; no window, or an exit that belies the
+  // one shown, leaves the failure unsaid.
+  auto unsaid = [&](const std::string& what) {
+    return unsound(run.code == 0 && run.window != "none" && run.window != clean.window
+                       ? fault_outcomes::kWrongWindow
+                       : fault_outcomes::kSilent,
+                   what);
+  };
+  if (run.crashed) return unsound(fault_outcomes::kCrash, "crashed");
+  if (run.hung) return unsound(fault_outcomes::kHang, "hung");
   for (const hl::MessageBoxCall& box : run.boxes) {
     bool expected = false;
     for (const hl::MessageBoxCall& c : clean.boxes) expected |= c.text == box.text;
     if (box.title != "Fennrake III" || !(expected || box.text.find(kNoMemory) != std::string::npos))
-      return unsound("a box titled \"" + box.title + "\" says \"" + box.text + "\"");
+      return unsound(fault_outcomes::kWrongBox,
+                     "a box titled \"" + box.title + "\" says \"" + box.text + "\"");
   }
   // Where the box for the failure could not be shown, standard error says it.
   if (!run.standard_error.empty())
     return run.code == 1 && run.standard_error.find(kNoMemory) != std::string::npos
-               ? Outcome::kUnshown
-               : unsound("exit " + std::to_string(run.code));
+               ? fault_outcomes::kStderr
+               : unsound(fault_outcomes::kSilent, "exit " + std::to_string(run.code));
   const bool window_right = run.window == clean.window;
   bool same_boxes = run.boxes.size() == clean.boxes.size();
   for (std::size_t i = 0; same_boxes && i < run.boxes.size(); ++i)
     same_boxes = run.boxes[i].text == clean.boxes[i].text;
   if (same_boxes)
-    return run.code == 0 && window_right ? Outcome::kRecovered
-                                         : unsound("exit " + std::to_string(run.code) +
-                                                   ", window \"" + run.window + "\", no word");
+    return run.code == 0 && window_right ? fault_outcomes::kRecovered
+                                         : unsaid("exit " + std::to_string(run.code) +
+                                                  ", window \"" + run.window + "\", no word");
   if (run.boxes.back().buttons == ws::MsgButtons::kOk)  // the fatal box
-    return run.code == 1 ? Outcome::kBoxThenEnd
-                         : unsound("the fatal box, then exit " + std::to_string(run.code));
+    return run.code == 1 ? fault_outcomes::kFatalBox
+                         : unsound(fault_outcomes::kSilent,
+                                   "the fatal box, then exit " + std::to_string(run.code));
   return run.code == 0 && window_right
-             ? Outcome::kBoxThenWindow
-             : unsound("OK, then exit " + std::to_string(run.code) + " and window " + run.window);
+             ? fault_outcomes::kCreationBox
+             : unsaid("OK, then exit " + std::to_string(run.code) + " and window " + run.window);
 }
 
 struct Sweep {
@@ -245,7 +253,7 @@ TEST_P(AllocationFaults, EachAllocationOfTheStartUpFailingEndsSoundly) {
   const RunSeen clean = RunOnce(dir, 0);
   ASSERT_EQ(clean.code, 0) << clean.standard_error;
   ASSERT_NE(clean.window, "none");
-  int counts[5] = {};
+  int counts[fault_outcomes::kOutcomeCount] = {};
   int runs = 0;
   // The first failure that reached each kind of box, for the second faults after it.
   std::map<ws::MsgButtons, long> first_box_at;
@@ -254,9 +262,9 @@ TEST_P(AllocationFaults, EachAllocationOfTheStartUpFailingEndsSoundly) {
     std::string why;
     Outcome outcome = Judge(run, clean, &why);
     ++counts[int(outcome)];
-    EXPECT_NE(outcome, Outcome::kUnsound)
-        << "allocation " << first << (second ? " and " + std::to_string(second) : "")
-        << " failing: " << why;
+    EXPECT_FALSE(fault_outcomes::Unsound(outcome))
+        << fault_outcomes::Name(outcome) << ": allocation " << first
+        << (second ? " and " + std::to_string(second) : "") << " failing: " << why;
     if (!second && run.boxes.size() > clean.boxes.size())
       first_box_at.emplace(run.boxes.back().buttons, first);
   };
@@ -273,8 +281,15 @@ TEST_P(AllocationFaults, EachAllocationOfTheStartUpFailingEndsSoundly) {
       check(run, first, m);
       ASSERT_LT(m, first + 100000);
     }
+  // The sound classes always, the others where a run ended in them.
   std::printf("%s: %d runs:", sweep.name, runs);
-  for (int i = 0; i < 5; ++i) std::printf("%s %s %d", i ? "," : "", kOutcomeNames[i], counts[i]);
+  const char* comma = "";
+  for (int i = 0; i < fault_outcomes::kOutcomeCount; ++i) {
+    const fault_outcomes::OutcomeClass& c = fault_outcomes::kOutcomes[i];
+    if (c.judgement != fault_outcomes::Judgement::kSound && !counts[i]) continue;
+    std::printf("%s %s %d", comma, c.name, counts[i]);
+    comma = ",";
+  }
   std::printf("\n");
 }
 

@@ -20,6 +20,9 @@ import sys
 from collections import Counter, defaultdict
 from pathlib import Path
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import outcomes  # noqa: E402  (tests/faults/outcomes.json)
+
 # start: up to the marker file's test; marker: from it to the window's creation (the marker's
 # load, its box, the window's icons); window: to the first paint; then each paint; close: from
 # the loop's end on.
@@ -48,8 +51,9 @@ TRACED = ["none", "empty", "ini", "unreadable-ok", "unreadable-cancel", "latin1-
           "latin1-unreadable-ok"]
 
 PRESS = "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program."
-SOUND = ["recovered", "marker box", "fatal box", "stderr"]
-UNSOUND = ["crash", "hang", "silent", "wrong", "warning"]
+SOUND = outcomes.ids("linux", "sound")
+# A run with several problems is of the first of their classes in this order.
+UNSOUND = outcomes.ids("linux", "unsound")
 WARNING = re.compile(r"(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO|Pango|GdkPixbuf|Atk|cairo)-"
                      r"(WARNING|CRITICAL)|Invalid UTF-8")
 
@@ -60,7 +64,7 @@ def parse_log(path):
     """The interposer's events: (kind, words, counts)."""
     events = []
     try:
-        lines = open(path, encoding="utf-8", errors="replace").read().splitlines()
+        lines = Path(path).read_text(encoding="utf-8", errors="replace").splitlines()
     except OSError:
         return events
     for line in lines:
@@ -101,7 +105,7 @@ def stage_ranges(events):
 def read_facts(run_dir):
     facts = {"boxes": [], "pixels": {}, "window": None, "end": None, "titles": {}}
     try:
-        lines = open(os.path.join(run_dir, "facts")).read().splitlines()
+        lines = Path(run_dir, "facts").read_text().splitlines()
     except OSError:
         return None
     for line in lines:
@@ -125,7 +129,7 @@ def read_facts(run_dir):
 
 def queue(work):
     cases = []
-    for line in open(os.path.join(work, "queue")).read().splitlines():
+    for line in Path(work, "queue").read_text().splitlines():
         parts = line.split()
         if len(parts) == 3:
             cases.append(tuple(parts))
@@ -207,7 +211,7 @@ def plan_second(work):
 
 def box_text(run_dir, n):
     try:
-        raw = open(os.path.join(run_dir, f"box{n}.txt"), "rb").read()
+        raw = Path(run_dir, f"box{n}.txt").read_bytes()
     except OSError:
         return ""
     return raw.decode("utf-8", errors="replace")
@@ -254,7 +258,7 @@ def classify(work, run_id, scenario, fault_list):
     stage = fired[0][1][2] if fired else "not reached"
     if facts is None or facts["end"] is None:
         return "hang", "the worker left no facts", stage
-    output = open(os.path.join(run_dir, "output"), "rb").read().decode("utf-8", "replace")
+    output = Path(run_dir, "output").read_bytes().decode("utf-8", "replace")
     faults = [(e[1][0], int(e[1][1])) for e in fired]
     words = failure_words(faults, scenario)
     how, what = facts["end"]
@@ -270,21 +274,22 @@ def classify(work, run_id, scenario, fault_list):
 
     problems = []
     for n, kind in enumerate(facts["boxes"], 1):
-        raw = open(os.path.join(run_dir, f"box{n}.txt"), "rb").read()
+        raw = Path(run_dir, f"box{n}.txt").read_bytes()
         try:
             text = raw.decode("utf-8")
         except UnicodeDecodeError:
-            problems.append(("wrong", f"box {n}'s text is not UTF-8: {raw[:80]!r}"))
+            problems.append(("wrong-box", f"box {n}'s text is not UTF-8: {raw[:80]!r}"))
             continue
         message = text[:-len(PRESS)] if kind == "marker" else text
         if not message.endswith(".") or "\r\n" in message:
-            problems.append(("wrong", f"box {n} is not an error box's text: {text[:80]!r}"))
+            problems.append(("wrong-box", f"box {n} is not an error box's text: {text[:80]!r}"))
         elif not names_failure(message, words):
-            problems.append(("wrong", f"box {n} does not name the failure: {message[:90]!r}"))
+            problems.append(("wrong-box", f"box {n} does not name the failure: {message[:90]!r}"))
 
     for shown, state in facts["titles"].items():
         if state not in ("ok", "gone"):
-            problems.append(("wrong", f"the {shown}: {state}"))
+            problems.append(("wrong-window" if shown == "window" else "wrong-box",
+                             f"the {shown}: {state}"))
     window = facts["window"]
     pixels = facts["pixels"]
     differs = [step for step, state in pixels.items() if state == "differs"]
@@ -292,34 +297,35 @@ def classify(work, run_id, scenario, fault_list):
     last_box = facts["boxes"][-1] if facts["boxes"] else None
     cancelled = last_box == "marker" and scenario.endswith("-cancel")
     if window and window[0] != WINDOW_SIZE:
-        problems.append(("wrong", f"client {window[0]}, not {WINDOW_SIZE}"))
+        problems.append(("wrong-window", f"client {window[0]}, not {WINDOW_SIZE}"))
     if window and window[1] != "yes":
-        problems.append(("wrong", f"frame off centre by {window[1]}"))
+        problems.append(("wrong-window", f"frame off centre by {window[1]}"))
     if differs:
-        problems.append(("silent" if not facts["boxes"] and code == 0 else "wrong",
+        problems.append(("silent" if not facts["boxes"] and code == 0 else "wrong-window",
                          "window without its picture or caption: pixels differ " +
                          ", ".join(differs)))
 
     if last_box == "fatal":
-        outcome = "fatal box"
+        outcome = "fatal-box"
         if code == 0:
-            problems.append(("wrong", "exit 0 after the fatal box"))
+            problems.append(("silent", "exit 0 after the fatal box"))
     elif last_box == "marker" and cancelled:
-        outcome = "marker box"
+        outcome = "creation-box"
         if code != 0:
-            problems.append(("wrong", f"exit {code} after Cancel"))
+            problems.append(("wrong-box", f"exit {code} after Cancel"))
         if window:
-            problems.append(("wrong", "a window, though Cancel ends the program before it"))
+            problems.append(("wrong-box", "a window, though Cancel ends the program before it"))
     elif last_box == "marker":
-        outcome = "marker box"
+        outcome = "creation-box"
         if not window:
             problems.append(("silent", f"no window after OK, exit {code}"))
         elif code != 0:
-            problems.append(("wrong", f"exit {code} after the window closed"))
+            problems.append(("silent", f"exit {code} after the window closed"))
     elif window:
         outcome = "recovered"
         if code != 0:
-            problems.append(("silent" if not said else "wrong",
+            # What standard error says belongs in a box, which could be shown.
+            problems.append(("silent" if not said else "wrong-box",
                              f"the window, then exit {code}" +
                              (f": {said[0][:90]}" if said else " with no message")))
     elif code == 0:
@@ -336,9 +342,9 @@ def classify(work, run_id, scenario, fault_list):
         no_box = ("no error box could be shown" in text or "cannot open the display" in text
                   or len(faults) > 1)
         if not no_box:
-            problems.append(("wrong", f"no box, though one could be shown: {said[0][:90]}"))
+            problems.append(("wrong-box", f"no box, though one could be shown: {said[0][:90]}"))
         elif not names_failure(text, words):
-            problems.append(("wrong", f"standard error does not name the failure: {said[0][:90]}"))
+            problems.append(("silent", f"standard error does not name the failure: {said[0][:90]}"))
 
     warnings = [line for line in output.splitlines() if WARNING.search(line)]
     if warnings:
@@ -358,9 +364,11 @@ def classify(work, run_id, scenario, fault_list):
 
 
 def table(title, rows, columns, first="", counts=None):
+    """Rows of counts per outcome class: `columns` are ids, headed by their names."""
     print(f"\n{title}")
-    widths = [max([len(first)] + [len(r) for r in rows])] + [max(len(c), 4) for c in columns]
-    print("  ".join(h.ljust(w) for h, w in zip([first] + columns, widths)))
+    names = [outcomes.name(c) for c in columns]
+    widths = [max([len(first)] + [len(r) for r in rows])] + [max(len(n), 4) for n in names]
+    print("  ".join(h.ljust(w) for h, w in zip([first] + names, widths)))
     for r in rows:
         cells = [r] + [str(counts[r].get(c, 0) or "") for c in columns]
         print("  ".join(v.ljust(w) for v, w in zip(cells, widths)))
@@ -420,11 +428,11 @@ def report(work):
 
     boxes = Counter()
     for run_id, scenario, fault_list, verdict, detail, stage in results:
-        if verdict in ("marker box", "fatal box", "stderr"):
+        if verdict in ("creation-box", "fatal-box", "stderr"):
             boxes[(verdict, re.sub(r"\d+", "#", detail))] += 1
     print("\nWhat the boxes and standard error said (runs)")
     for (verdict, detail), n in sorted(boxes.items()):
-        print(f"  {n:5}  {verdict:10}  {detail}")
+        print(f"  {n:5}  {outcomes.name(verdict):15}  {detail}")
 
     unsound = [r for r in results if r[3] in UNSOUND]
     with open(os.path.join(work, "unsound"), "w") as out:
@@ -432,23 +440,25 @@ def report(work):
     if unsound:
         print("\nUnsound runs")
         for run_id, scenario, fault_list, verdict, detail, stage in unsound:
-            print(f"  {verdict:8} {scenario:18} {fault_list:40} {stage:8} {detail}")
+            print(f"  {outcomes.name(verdict):14} {scenario:18} {fault_list:40} {stage:8} {detail}")
     print()
     traces = [r for r in results if r[0].startswith("trace-")]
     for run_id, scenario, fault_list, verdict, detail, stage in traces:
-        expected = "marker box" if "unreadable" in scenario else "recovered"
-        name = f"fault-free {scenario}: {expected}"
-        print(f"PASS {name}" if verdict == expected else f"FAIL {name}: {verdict}, {detail}")
+        expected = "creation-box" if "unreadable" in scenario else "recovered"
+        name = f"fault-free {scenario}: {outcomes.name(expected)}"
+        print(f"PASS {name}" if verdict == expected else
+              f"FAIL {name}: {outcomes.name(verdict)}, {detail}")
     for verdict in UNSOUND:
         runs = [r for r in results if r[3] == verdict]
-        name = f"no {verdict} runs" if verdict != "silent" else "no silent failures"
+        name = f"no {outcomes.name(verdict)}"
         if runs:
             shown = "; ".join(f"{r[2]} ({r[1]})" for r in runs[:5])
             print(f"FAIL {name}: {len(runs)} ({shown}{', ...' if len(runs) > 5 else ''})")
         else:
             print(f"PASS {name}")
     faulted = [r for r in results if not r[0].startswith("trace-")]
-    print(f"{len(faulted)} fault runs, {len(unsound)} unsound")
+    ended = Counter(r[3] for r in faulted)
+    print(f"{len(faulted)} fault runs: {outcomes.summary('linux', ended)}; {len(unsound)} unsound")
     return 1 if unsound or any(r[3] in UNSOUND for r in traces) else 0
 
 

@@ -11,14 +11,15 @@
 # the button), after, and the close. Then each call up to the second paint fails in a run of
 # its own (with a marker file, those its test and load add), and the first few of each stage
 # after; then, for each kind of box those runs reached, each call on the way to it fails as a
-# second fault. Each run's outcome (faults.py): recovered (the right window, exit 0 after the
-# close), the box naming the failure and what follows it (marker box: OK goes on to the right
-# window, Cancel exits with 0; fatal box: a non-zero exit), or no box but the error on
-# standard error and a non-zero exit where none could be shown; and the unsound ones: a
-# crash, a hang, a silent failure, a wrong window or box, a warning of GTK's. Last, the
-# window's icons on a server without BIG-REQUESTS.
+# second fault. Each run's outcome (faults.py, in the classes of tests/faults/outcomes.json):
+# recovered (the right window, exit 0 after the close), the box naming the failure and what
+# follows it (box at creation: OK goes on to the right window, Cancel exits with 0; fatal box: a
+# non-zero exit), or no box but the error on standard error and a non-zero exit where none could
+# be shown; and the unsound ones: a crash, a hang, a silent failure, a wrong window or box, a
+# warning of GTK's. Last, the window's icons on a server without BIG-REQUESTS.
 #
-# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: one a core).
+# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: half the cores,
+# rounded up: the test command runs the Windows programs' steps beside it).
 # Prints the tables, one PASS/FAIL line per class and "N passed, M failed"; exits 1 when any
 # failed, and leaves the unsound runs' files in BUILD_DIR/tests/faults/linux/unsound/. The
 # unreadable marker file needs root (to run the program as nobody); without it those
@@ -28,7 +29,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
-jobs=${FAULTS_JOBS:-$(nproc)}
+jobs=${FAULTS_JOBS:-$((($(nproc) + 1) / 2))}
 started=$SECONDS
 
 source "$repo/scripts/linux-session.sh"

@@ -38,6 +38,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/image.h"
 #include "tests/e2e/msaa.h"
+#include "tests/faults/outcomes.h"
 #include "tests/faults/win32/shared.h"
 #include "tests/window_layout.h"
 
@@ -375,21 +376,14 @@ struct BoxSeen {
   bool fatal() const { return buttons == std::vector<int>{IDOK}; }
 };
 
-// Outcome classes: the sound ones, then the failures.
-const char kRecovered[] = "recovered";
-const char kCreationBox[] = "creation-box";
-const char kFatalBox[] = "fatal-box";
-const char kStderr[] = "stderr";
-const char kNotReached[] = "not-reached";
-const char kCrash[] = "crash";
-const char kHang[] = "hang";
-const char kSilent[] = "silent";
-const char kWrongWindow[] = "wrong-window";
-const char kWrongBox[] = "wrong-box";
+// The outcome classes (kRecovered, kCrash, ...): tests/faults/outcomes.json.
+using namespace fault_outcomes;
+using fault_outcomes::kStderr;  // not the group of calls
 
 struct Result {
   Planned planned;
-  std::string outcome, detail;
+  Outcome outcome = kDriverError;
+  std::string detail;
   std::vector<BoxSeen> boxes;
   bool window_seen = false;
   DWORD exit_code = STILL_ACTIVE;
@@ -404,7 +398,7 @@ struct Result {
                        "\tf1=" + FaultText(planned.call[0], planned.nth[0]) +
                        "\tf2=" + FaultText(planned.call[1], planned.nth[1]) +
                        "\tfired1=" + std::to_string(fired[0] - 1) +
-                       "\tfired2=" + std::to_string(fired[1] - 1) + "\toutcome=" + outcome +
+                       "\tfired2=" + std::to_string(fired[1] - 1) + "\toutcome=" + Id(outcome) +
                        "\texit=" + std::to_string(exit_code) + "\tms=" + std::to_string(ms);
     std::string kinds;
     for (const BoxSeen& box : boxes) kinds += box.creation() ? "C" : box.fatal() ? "F" : "?";
@@ -424,7 +418,8 @@ struct Result {
 
 // Ends a run early with a failure outcome.
 struct Verdict {
-  std::string outcome, detail;
+  Outcome outcome;
+  std::string detail;
 };
 
 std::string ReadText(const std::wstring& path) {
@@ -551,8 +546,8 @@ class Driver {
     Result result = Run(planned);
     taking_ = nullptr;
     if (result.outcome != kRecovered && result.outcome != kNotReached)
-      throw Failure("the fault-free run " + planned.id + " did not end well: " + result.outcome +
-                    ": " + result.detail);
+      throw Failure("the fault-free run " + planned.id + " did not end well: " +
+                    Id(result.outcome) + ": " + result.detail);
     if (!options_.artifacts.empty()) {
       const std::wstring stem = options_.artifacts + L"\\" + e2e::Widen(planned.id) + L"-" +
                                 options_.slot + L"-";
@@ -569,7 +564,7 @@ class Driver {
     } catch (const Failure& e) {
       Result result;
       result.planned = planned;
-      result.outcome = "driver-error";
+      result.outcome = kDriverError;
       result.detail = e.what();
       return result;
     }
@@ -931,7 +926,7 @@ class Driver {
   void Classify(const std::optional<Verdict>& verdict, Result* result) {
     const Planned& planned = result->planned;
     const DWORD code = result->exit_code;
-    auto set = [&](const char* outcome, const std::string& detail) {
+    auto set = [&](Outcome outcome, const std::string& detail) {
       result->outcome = outcome;
       result->detail = detail;
     };
@@ -943,7 +938,7 @@ class Driver {
       if (!NamesFailure(Narrow(box.text), planned, *result))
         return set(kWrongBox, "the box does not name the failure: \"" + Narrow(box.text) + "\"");
     }
-    if (verdict) return set(verdict->outcome.c_str(), verdict->detail);
+    if (verdict) return set(verdict->outcome, verdict->detail);
     bool faulted = result->fired[0] || result->fired[1];
     bool fails_a_call = planned.call[0] >= 0;
     if (!result->boxes.empty()) {
@@ -1118,7 +1113,7 @@ int Main(int argc, wchar_t** argv) {
       // run is made twice more; a crash or hang in either stands, and what the program does
       // every time is judged as it is.
       if (options.slow && (result.outcome == kCrash || result.outcome == kHang)) {
-        const std::string first = result.outcome + ": " + result.detail;
+        const std::string first = std::string(Id(result.outcome)) + ": " + result.detail;
         for (int again = 0; again < 2; ++again) {
           result = driver.RunOrFail(planned);
           if (result.outcome == kCrash || result.outcome == kHang) break;

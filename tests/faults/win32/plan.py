@@ -8,31 +8,33 @@
                                               second faults along the way to each kind of box
   plan.py only [--times N] FAULT... > PLAN     the runs named, each N times (default 1); a FAULT
                                               is [VARIANT/]CALL:NTH[+CALL:NTH], as in the table
+  plan.py confirm [--on TRACES] PREFIX RESULTS... > PLAN
+                                              the emulated runs whose crash or hang came again,
+                                              to be confirmed, their ids PREFIX.ID; --on: on
+                                              the build of those traces (x86_64)
   plan.py report BUILD RESULTS...             the table of outcomes and PASS/FAIL per class;
-                                              exits 1 on any unsound outcome
+                                              exits 1 on any unsound outcome. Results with ids
+                                              a.ID and x.ID confirm run ID (confirmed, below)
 
 A plan line is "ID VARIANT ANSWER CALL1 NTH1 CALL2 NTH2 TRACE" (tests/faults/win32/driver.cpp);
 a result line "ID key=value..." with tabs between.
 """
 import collections
+import os
+import pathlib
 import re
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import outcomes  # noqa: E402  (tests/faults/outcomes.json)
 
 VARIANTS = ("none", "empty", "ini", "unreadable")
 STAGES = ("to first paint", "to second paint", "after second paint", "during close")
 # After the second paint and during the close, the first few of each function fail.
 FIRST_FEW = 3
 
-SOUND = ("recovered", "creation-box", "fatal-box", "stderr")
-UNSOUND = ("crash", "hang", "silent", "wrong-window", "wrong-box", "driver-error")
-CLASS_NAMES = {
-    "crash": "crash",
-    "hang": "hang",
-    "silent": "silent failure",
-    "wrong-window": "wrong window",
-    "wrong-box": "wrong box",
-    "driver-error": "run the driver could not make",
-}
+SOUND = outcomes.ids("win32", "sound")
+UNSOUND = outcomes.ids("win32", "unsound")
 # Where the program's own code begins: its first call (the title's conversion) follows the C
 # runtime's start and the module initialisers.
 MAIN_STARTS_AT = "MultiByteToWideChar"
@@ -62,11 +64,10 @@ def sampled(nths, i686, name):
 
 def calls_header():
     """The calls of calls.h: name -> (group, fails)."""
-    import os
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "calls.h")
     calls = {}
-    for match in re.finditer(r"^\s*(FAILS|TRACED)\(k(\w+), \"[\w.]+\", (\w+)", open(path).read(),
-                             re.M):
+    for match in re.finditer(r"^\s*(FAILS|TRACED)\(k(\w+), \"[\w.]+\", (\w+)",
+                             pathlib.Path(path).read_text(), re.M):
         kind, group, name = match.groups()
         calls[name] = (group.lower(), kind == "FAILS")
     return calls
@@ -76,10 +77,10 @@ CALLS = calls_header()
 
 
 def read_results(paths):
-    import os
     results = []
     for path in filter(os.path.exists, paths):
-        for line in open(path, encoding="utf-8", errors="replace"):
+        text = pathlib.Path(path).read_text(encoding="utf-8", errors="replace")
+        for line in text.splitlines():
             line = line.rstrip("\n")
             if not line:
                 continue
@@ -221,6 +222,87 @@ def cmd_second(args):
             number += 1
 
 
+# Under the emulation the program now and then crashes or stalls of the emulator's own doing, more
+# often the busier the machine. The driver makes such a run twice more at once; one whose crash
+# or hang came again is confirmed after every other run of the build (run.sh): once more alone,
+# no other run of the step going (a.ID: again made twice more if it crashes), and with the same
+# fault on the x86_64 build, natively under wine64 (x.ID). It stands as the program's when
+# either crashes or hangs; else the crashes were the emulation's, and the run's outcome is
+# the one it had alone.
+CONFIRMED = ("crash", "hang")
+
+
+def to_confirm(result, pre_main):
+    """Whether a run is to be confirmed; not one whose fault came before main (left to the
+    platform: see before_main)."""
+    call, _, nth = result.get("f1", "-").partition(":")
+    return (bool(result.get("emulation")) and result.get("outcome") in CONFIRMED and
+            not (nth and int(nth) <= pre_main[call]))
+
+
+def fault_of(text):
+    """"CALL:NTH" or "-" -> (CALL, NTH)"""
+    return ("-", 0) if text in (None, "", "-") else tuple(text.split(":"))
+
+
+# What the x86_64 build calls by other names.
+X86_64_NAMES = {"SetWindowLongW": "SetWindowLongPtrW", "GetWindowLongW": "GetWindowLongPtrW"}
+
+
+def cmd_confirm(args):
+    """With --on TRACES (the x86_64 build's fault-free traces), the faults as that build makes
+    them: the same call of the program's own code, counted from main. Faults before main, left
+    to the platform, are not confirmed."""
+    on = None
+    if args[:1] == ["--on"]:
+        on, args = args[1], args[2:]
+    prefix, results = args[0], read_results(args[1:])
+    here = before_main(results)
+    there = before_main(read_results([on])) if on else None
+    if there is not None and not there:
+        sys.exit("plan.py: no fault-free trace with its calls in " + on)
+    for r in results:
+        if not to_confirm(r, here):
+            continue
+        (first, nth), second = fault_of(r.get("f1")), fault_of(r.get("f2"))
+        if there is not None:
+            second = (X86_64_NAMES.get(second[0], second[0]), second[1])
+            if first != "-":
+                nth = int(nth) - here[first] + there[X86_64_NAMES.get(first, first)]
+                first = X86_64_NAMES.get(first, first)
+        print(plan_line("%s.%s" % (prefix, r["id"]), r["variant"], r["answer"], (first, nth),
+                        second))
+
+
+def confirm(results, pre_main):
+    """The runs, each confirmed run judged by its confirmations, which are left out."""
+    tries = {}
+    runs = []
+    for r in results:
+        kind, _, confirmed = r["id"].partition(".")
+        if kind in ("a", "x") and confirmed:
+            tries[kind, confirmed] = r
+        else:
+            runs.append(r)
+    for r in runs:
+        if not to_confirm(r, pre_main):
+            continue
+        alone, native = tries.get(("a", r["id"])), tries.get(("x", r["id"]))
+        said = lambda t: t["outcome"] + (": " + t["detail"] if t.get("detail") else "")
+        r["retried"] = r["outcome"]
+        r["confirmed"] = "alone %s; on x86_64 %s" % (said(alone) if alone else "not made",
+                                                     said(native) if native else "not made")
+        if alone and alone["outcome"] not in CONFIRMED and not (
+                native and native["outcome"] in CONFIRMED):
+            r["confirmed"] += ": the emulation's"
+            for key in ("outcome", "detail", "boxes", "boxtext", "stderr", "fired1", "fired2"):
+                if key in alone:
+                    r[key] = alone[key]
+        else:
+            r["confirmed"] += ": it stands"
+    return runs
+
+
 def cmd_only(args):
     times = 1
     if args[:1] == ["--times"]:
@@ -261,7 +343,6 @@ def before_main(results):
 def unmade(paths, results):
     """The runs of the plans beside the results (plan-X.tsv for results-X.tsv) that have no
     result: a driver stopped in them, or the step ran out of time."""
-    import os
     have = {r["id"] for r in results}
     missing = []
     for path in paths:
@@ -269,7 +350,7 @@ def unmade(paths, results):
                             os.path.basename(path).replace("results-", "plan-", 1))
         if not os.path.exists(plan):
             continue
-        for line in open(plan):
+        for line in pathlib.Path(plan).read_text().splitlines():
             f = line.rstrip("\n").split("\t")
             if len(f) < 8 or f[0] in have:
                 continue
@@ -283,8 +364,9 @@ def unmade(paths, results):
 def cmd_report(args):
     build, paths = args[0], args[1:]
     results = [r for r in read_results(paths) if not r["id"].startswith("reference")]
-    results += unmade(paths, results)
     pre_main = before_main(results)
+    results = confirm(results, pre_main)
+    results += unmade(paths, results)
     for r in results:
         call, _, nth = r.get("f1", "-").partition(":")
         if (r["id"].startswith("f") and r.get("outcome") in UNSOUND and nth and
@@ -301,21 +383,20 @@ def cmd_report(args):
         table.setdefault(stage_of(r), collections.Counter())[outcome] += 1
         if outcome in UNSOUND or outcome == "reference":
             bad[outcome].append(r)
-    columns = [c for c in SOUND + ("before-main", "not-reached") + UNSOUND
+    columns = [c for c in outcomes.ids("win32", "sound", "not judged", "unsound")
                if any(row[c] for row in table.values())]
-    print("%s: %d runs" % (build, len(results)))
-    width = max(len(row) for row in table)
-    print("  %-*s %6s  %s" % (width, "stage", "runs", "  ".join("%8s" % c[:8] for c in columns)))
-    for row, cells in table.items():
-        if not cells:
-            continue
-        print("  %-*s %6d  %s" % (width, row, sum(cells.values()),
-                                 "  ".join("%8d" % cells[c] for c in columns)))
+    names = [outcomes.name(c) for c in columns]
     total = collections.Counter()
     for cells in table.values():
         total.update(cells)
-    print("  %-*s %6d  %s" % (width, "all", sum(total.values()),
-                             "  ".join("%8d" % total[c] for c in columns)))
+    print("%s: %d runs: %s" % (build, len(results), outcomes.summary("win32", total)))
+    width = max(len(row) for row in table)
+    print("  %-*s %6s  %s" % (width, "stage", "runs", "  ".join("%6s" % n for n in names)))
+    for row, cells in list(table.items()) + [("all", total)]:
+        if not cells:
+            continue
+        print("  %-*s %6d  %s" % (width, row, sum(cells.values()), "  ".join(
+            "%*d" % (max(len(n), 6), cells[c]) for c, n in zip(columns, names))))
     print("  before main (the C runtime's start, the module initialisers): " +
           ", ".join("%s x%d" % item for item in sorted(pre_main.items()) if CALLS.get(
               item[0], ("", False))[1]))
@@ -324,21 +405,23 @@ def cmd_report(args):
             print("    left to the platform: %s: %s" % (r["f1"], r.get("detail", "")))
     again = [r for r in results if r.get("emulation")]
     if again:
-        print("  made again (the emulation's crashes and stalls; a second one stands): %d runs"
-              % len(again))
+        print("  made again (the emulation's crashes and stalls; one that comes again is "
+              "confirmed alone and on x86_64): %d runs" % len(again))
         for r in again:
             fault = r.get("f1", "-") + ("" if r.get("f2", "-") == "-" else " then " + r["f2"])
             print("    %s %s (%s): %s; then %s" % (r["id"], fault, r.get("variant"),
-                                                   r["emulation"], r["outcome"]))
+                                                   r["emulation"], r.get("retried", r["outcome"])))
+            if r.get("confirmed"):
+                print("      confirmed: " + r["confirmed"])
     failed = False
     for outcome in UNSOUND:
         runs = bad.get(outcome, [])
         runs = [r for r in runs if r["outcome"] == outcome]
         if not runs:
-            print("PASS %s: no %s" % (build, CLASS_NAMES[outcome]))
+            print("PASS %s: no %s" % (build, outcomes.name(outcome)))
             continue
         failed = True
-        print("FAIL %s: %s in %d runs" % (build, CLASS_NAMES[outcome], len(runs)))
+        print("FAIL %s: %s in %d runs" % (build, outcomes.name(outcome), len(runs)))
         for r in runs[:12]:
             fault = r.get("f1", "-") + ("" if r.get("f2", "-") == "-" else " then " + r["f2"])
             print("    %s %s (%s): %s" % (r["id"], fault, r.get("variant"), r.get("detail", "")))
@@ -352,7 +435,7 @@ def main():
         sys.exit(__doc__)
     command, args = sys.argv[1], sys.argv[2:]
     commands = {"trace": cmd_trace, "first": cmd_first, "second": cmd_second,
-                "only": cmd_only, "report": cmd_report}
+                "only": cmd_only, "confirm": cmd_confirm, "report": cmd_report}
     if command not in commands:
         sys.exit(__doc__)
     sys.exit(commands[command](args) or 0)

@@ -13,8 +13,15 @@
 # (tests/faults/win32/plan.py plans them). An i686 build, emulated and slow, fails only
 # allocations, GDI, windows, files and the message loop, with one way to each box as second
 # faults, and of those a sample (see plan.py), or with --full all but most allocations. The runs
-# are shared by FAULTS_JOBS Wine sessions at once (default 8), each with its own prefix, Xvfb
+# are shared by FAULTS_JOBS Wine sessions at once (default: three quarters of the cores, rounded
+# up: the test command runs the Linux program's steps beside it), each with its own prefix, Xvfb
 # and virtual desktop, and a driver in each.
+#
+# Under the emulation a run that crashes or hangs is made twice more at once (the driver); one
+# whose crash or hang came again is confirmed after the build's other runs: once more alone,
+# no other run going, and with the same fault on the x86_64 build natively (FAULTS_X86_64: a
+# build dir; default the one of the BUILD_DIRs, else the driver's). It stands when either
+# crashes or hangs too; else the run is judged as it ended alone (plan.py, "confirm").
 #
 # Prints the table of outcomes per build (runs per stage, outcome counts) and PASS/FAIL per
 # unsound class; exits 1 when any run ended unsoundly, 2 when it could not run. Plans, results
@@ -49,7 +56,30 @@ done
 driver=${FAULTS_DRIVER:-}
 [[ -n $driver && -f $driver ]] ||
   { echo "run.sh: no x86_64 fault-driver.exe in the builds (or FAULTS_DRIVER)" >&2; exit 2; }
-jobs=${FAULTS_JOBS:-8}
+builds=${#names[@]}
+# The x86_64 build the emulated builds' crashes are confirmed on: a last entry, with no plan of
+# its own but the runs to confirm.
+check=
+if [[ " ${slows[*]} " == *" --slow "* ]]; then
+  native=${FAULTS_X86_64:-}
+  if [[ -z $native ]]; then
+    for ((n = 0; n < builds; n++)); do
+      [[ -z ${slows[n]} && -z $native ]] && native=$(dirname "${exes[n]}")
+    done
+  fi
+  native=${native:-$(cd "$(dirname "$driver")/../../.." && pwd)}
+  [[ $native = /* ]] || native=$repo/$native
+  if [[ $(machine_of "$native/fennrake.exe") == pei-x86-64 &&
+        -f $native/tests/faults/win32/fault-inject.dll ]]; then
+    check=$builds
+    names+=("x86_64-confirm") exes+=("$native/fennrake.exe") slows+=("")
+    dlls+=("$native/tests/faults/win32/fault-inject.dll")
+  else
+    echo "faults: no x86_64 build in $native: the emulation's crashes are confirmed alone only" >&2
+  fi
+fi
+cores=$(nproc)
+jobs=${FAULTS_JOBS:-$(((3 * cores + 3) / 4))}
 artifacts=${FAULTS_ARTIFACTS:-$(dirname "${exes[0]}")/tests/faults/artifacts}
 rm -rf "$artifacts" && mkdir -p "$artifacts" || exit 2
 artifacts=$(cd "$artifacts" && pwd)
@@ -149,14 +179,27 @@ run_phase() {
   [[ -s $4 ]]
 }
 
+# Says which sessions did not start (for the first build) or whose driver for build N failed.
+sessions_failed() {
+  local n=$1 slot
+  for ((slot = 0; slot < jobs; slot++)); do
+    if [[ $(cat "$root/slot-$slot/state" 2>/dev/null) == failed ]]; then
+      [[ $n -gt 0 ]] && continue
+      echo "faults: session $slot did not start:" >&2
+      tail -n 5 "$root/slot-$slot/session.log" | sed 's/^/  | /' >&2
+    elif [[ -e $root/slot-$slot/exit-$n && $(cat "$root/slot-$slot/exit-$n") != 0 ]]; then
+      echo "faults: session $slot, ${names[n]}: the driver failed:" >&2
+      tail -n 5 "$root/slot-$slot/driver-$n.log" | sed 's/^/  | /' >&2
+    fi
+  done
+}
+
+# The runs of each build; the tables once the emulated builds' crashes are confirmed.
 status=0
-for ((n = 0; n < ${#names[@]}; n++)); do
+phases_status=() took=() to_confirm=()
+for ((n = 0; n < builds; n++)); do
   name=${names[n]} build_started=$SECONDS i686=
-  if [[ -n $out_of_time ]]; then
-    echo "FAIL $name: not run, out of time"
-    status=1
-    continue
-  fi
+  [[ -n $out_of_time ]] && continue
   [[ -n ${slows[n]} ]] && i686="--i686 $full"
   out=$artifacts/$name
   mkdir -p "$out"
@@ -176,26 +219,66 @@ for ((n = 0; n < ${#names[@]}; n++)); do
         python3 "$here/plan.py" second $i686 "$out/results-first.tsv" >"$out/plan-second.tsv" &&
           run_phase "$n" 2 "$out/plan-second.tsv" "$out/results-second.tsv"; }; }
   fi
-  phases_status=$?
+  phases_status[n]=$?
+  : >"$out/results-alone.tsv"
+  rm -f "$out/results-x86_64.tsv"
+  if [[ -n ${slows[n]} && ${phases_status[n]} -eq 0 && -z $out_of_time ]]; then
+    # Each run to confirm alone: a phase of its own, which one session takes.
+    phase=$(ls "$root/build-$n"/plan-*.tsv | wc -l)
+    python3 "$here/plan.py" confirm a "$out/results-trace.tsv" "$out/results-first.tsv" \
+      "$out/results-second.tsv" >"$out/confirm-alone.tsv"
+    while IFS= read -r line && [[ -z $out_of_time ]]; do
+      printf '%s\n' "$line" >"$out/confirm-alone-$phase.tsv"
+      run_phase "$n" "$phase" "$out/confirm-alone-$phase.tsv" "$out/confirm-alone-$phase.out" \
+        </dev/null &&
+        cat "$out/confirm-alone-$phase.out" >>"$out/results-alone.tsv"
+      rm -f "$out/confirm-alone-$phase.tsv" "$out/confirm-alone-$phase.out"
+      phase=$((phase + 1))
+    done <"$out/confirm-alone.tsv"
+    [[ -s $out/confirm-alone.tsv && -n $check ]] && to_confirm+=("$n")
+  fi
+  # The x86_64 build's sessions start only if there is something to confirm.
+  ((n == builds - 1 && ${#to_confirm[@]} == 0)) && [[ -n $check ]] && touch "$root/build-$check/end"
   touch "$root/build-$n/end"
-  for ((slot = 0; slot < jobs; slot++)); do
-    if [[ $(cat "$root/slot-$slot/state" 2>/dev/null) == failed ]]; then
-      [[ $n -gt 0 ]] && continue
-      echo "faults: session $slot did not start:" >&2
-      tail -n 5 "$root/slot-$slot/session.log" | sed 's/^/  | /' >&2
-    elif [[ -e $root/slot-$slot/exit-$n && $(cat "$root/slot-$slot/exit-$n") != 0 ]]; then
-      echo "faults: session $slot, $name: the driver failed:" >&2
-      tail -n 5 "$root/slot-$slot/driver-$n.log" | sed 's/^/  | /' >&2
-    fi
+  sessions_failed "$n"
+  took[n]=$((SECONDS - build_started))
+done
+# On the x86_64 build: its fault-free trace, for where its main starts, then the same faults.
+if [[ -n $check && ${#to_confirm[@]} -gt 0 ]]; then
+  out=$artifacts/${names[check]}
+  mkdir -p "$out"
+  python3 "$here/plan.py" trace | awk -F'\t' '$1 == "trace-none"' >"$out/plan-trace.tsv"
+  run_phase "$check" 0 "$out/plan-trace.tsv" "$out/results-trace.tsv"
+  phase=1
+  for n in "${to_confirm[@]}"; do
+    python3 "$here/plan.py" confirm --on "$out/results-trace.tsv" x \
+      "$artifacts/${names[n]}"/results-{trace,first,second}.tsv >"$out/confirm-${names[n]}.tsv"
+    run_phase "$check" "$phase" "$out/confirm-${names[n]}.tsv" \
+      "$artifacts/${names[n]}/results-x86_64.tsv" ||
+      echo "faults: the runs to confirm on x86_64 for ${names[n]} were not made" >&2
+    phase=$((phase + 1))
   done
-  echo "=== $name ($((SECONDS - build_started)) s)"
-  if [[ $phases_status -ne 0 ]]; then
+fi
+if [[ -n $check ]]; then
+  touch "$root/build-$check/end"
+  sessions_failed "$check"
+fi
+for ((n = 0; n < builds; n++)); do
+  name=${names[n]} out=$artifacts/${names[n]}
+  if [[ -z ${phases_status[n]:-} ]]; then
+    echo "FAIL $name: not run, out of time"
+    status=1
+    continue
+  fi
+  echo "=== $name (${took[n]} s)"
+  if [[ ${phases_status[n]} -ne 0 ]]; then
     echo "FAIL $name: the runs could not be made (see above)"
     status=2
     continue
   fi
   python3 "$here/plan.py" report "$name" "$out/results-trace.tsv" "$out/results-first.tsv" \
-    "$out/results-second.tsv" || { [[ $status -ne 0 ]] || status=1; }
+    "$out/results-second.tsv" "$out/results-alone.tsv" "$out"/results-x86_64.tsv ||
+    { [[ $status -ne 0 ]] || status=1; }
 done
 sessions=
 for ((slot = 0; slot < jobs; slot++)); do
