@@ -87,15 +87,33 @@ latin1_ok_key=$(mnemonic fr _OK) latin1_cancel_key=$(mnemonic fr _Cancel)
 # ---- The sessions
 
 : >"$work/queue"
+mkdir "$work/claims" "$work/runs"
 worker_pids=()
 for ((i = 1; i <= jobs; i++)); do
   "$here/worker.sh" "$work" "$i" >"$work/worker-$i.log" 2>&1 &
   worker_pids+=($!)
   at_exit _lib_stop_pid "$!"
 done
+# Ended early (by a time limit), says which case each session was in; first, while they run.
+cases_running() {
+  local i
+  for ((i = 1; i <= jobs; i++)); do
+    jobs -p | grep -qx "${worker_pids[i - 1]}" || continue
+    echo "ended early: session $i was in case $(sed -n 's/^RUN //p' "$work/worker-$i.log" | tail -1)"
+  done
+}
+at_exit cases_running
 
-# Adds the cases on standard input to the queue.
-enqueue() { flock "$work/queue.lock" sh -c "cat >>'$work/queue'"; }
+# Adds the cases on standard input to the queue: their folders first (mode 777, for a program
+# run as nobody), then a longer queue in the old one's place, which the workers read whole.
+enqueue() {
+  local cases
+  mapfile -t cases
+  ((${#cases[@]})) || return 0
+  printf '%s\n' "${cases[@]%% *}" | sed "s|^|$work/runs/|" | xargs mkdir -m 777
+  { cat "$work/queue"; printf '%s\n' "${cases[@]}"; } >"$work/queue.new"
+  mv "$work/queue.new" "$work/queue"
+}
 
 # Waits until every case of the queue has its facts; 1 when no worker is left to run them.
 wait_cases() {
@@ -103,7 +121,7 @@ wait_cases() {
   while :; do
     pending=0
     while read -r id rest; do
-      [[ -e $work/runs/$id/facts ]] || { pending=1; break; }
+      [[ -s $work/runs/$id/facts ]] || { pending=1; break; }
     done <"$work/queue"
     ((pending == 0)) && return 0
     local alive=0 pid
@@ -144,8 +162,8 @@ icon_case() {
   mkdir -p "$dir"
   start_program "$dir" "$dir/output" env -i DISPLAY="$DISPLAY" HOME="$dir" PATH=/usr/bin:/bin \
     NO_AT_BRIDGE=1 LD_PRELOAD="$interposer" "$@" "$program"
-  id=$(wait_framed NORMAL 10) && window_icon_sizes "$id" && wmctrl -i -c "$id"
-  wait_exit 5
+  id=$(wait_framed NORMAL "$(scaled 10)") && window_icon_sizes "$id" && wmctrl -i -c "$id"
+  wait_exit
   stop_program
 }
 sizes=$(icon_case big-requests)
