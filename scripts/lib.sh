@@ -108,7 +108,8 @@ xvfb_start() {
     >/dev/null 2>&1 &
   _lib_xvfb_pid=$!
   at_exit xvfb_stop
-  if ! wait_for "$(scaled 10)" "Xvfb to name its display" test -s "$display_file"; then
+  # Slow to come on a loaded machine, where it runs xkbcomp for its keymap first.
+  if ! wait_for "$(scaled 30)" "Xvfb to name its display" test -s "$display_file"; then
     rm -f "$display_file"
     xvfb_stop
     return 1
