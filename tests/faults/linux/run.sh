@@ -18,7 +18,8 @@
 # crash, a hang, a silent failure, a wrong window or box, a warning of GTK's. Last, the
 # window's icons on a server without BIG-REQUESTS.
 #
-# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: one a core).
+# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: two a core: a
+# run also waits, on the X server, the window manager and the program's frames).
 # Prints the tables, one PASS/FAIL line per class and "N passed, M failed"; exits 1 when any
 # failed, and leaves the unsound runs' files in BUILD_DIR/tests/faults/linux/unsound/. The
 # unreadable marker file needs root (to run the program as nobody); without it those
@@ -28,7 +29,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
-jobs=${FAULTS_JOBS:-$(nproc)}
+jobs=${FAULTS_JOBS:-$((2 * $(nproc)))}
 started=$SECONDS
 
 source "$repo/scripts/linux-session.sh"
@@ -99,7 +100,8 @@ cases_running() {
   local i
   for ((i = 1; i <= jobs; i++)); do
     jobs -p | grep -qx "${worker_pids[i - 1]}" || continue
-    echo "ended early: session $i was in case $(sed -n 's/^RUN //p' "$work/worker-$i.log" | tail -1)"
+    echo "ended early: session $i was in case" \
+      "$(sed -n 's/^RUN //p' "$work/worker-$i.log" | tail -1)"
   done
 }
 at_exit cases_running
@@ -179,18 +181,25 @@ linux_session_stop
 
 # ---- The control cases: each session's fault-free window without the interposer
 
-first_ref=
+first_ref= sessions_failed=0
 for ((i = 1; i <= jobs; i++)); do
+  if [[ ! -e $work/refs/$i ]]; then
+    fail "control case, session $i" "the session ended before: $(tail -3 "$work/worker-$i.log" |
+      paste -sd '|' -)"
+    ((++sessions_failed))
+    continue
+  fi
   ref=$(grep -E '^(normal|hot)' "$work/refs/$i" 2>/dev/null)
   if [[ -z $first_ref ]]; then
     first_ref=$ref
     check_pixels "$work/refs/$i-normal.ppm" "$work/expected-masked.png"
   fi
   [[ $ref == "$first_ref" && $(sed -n 's/^back //p' "$work/refs/$i") == 0 &&
-    $(sed -n 's/^exit //p' "$work/refs/$i") == 0 ]] ||
-    fail "control case, session $i" "$(tr '\n' ' ' <"$work/refs/$i")"
+    $(sed -n 's/^exit //p' "$work/refs/$i") == 0 ]] && continue
+  fail "control case, session $i" "$(tr '\n' ' ' <"$work/refs/$i")"
+  ((++sessions_failed))
 done
-pass "control case: the same window in every session, and exit 0"
+((sessions_failed)) || pass "control case: the same window in every session, and exit 0"
 
 tally "fault injection" env FAULTS_CLIENT_SIZE="${client_width}x$client_height" \
   python3 "$here/faults.py" report "$work"
