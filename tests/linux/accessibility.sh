@@ -76,10 +76,13 @@ deadline_case() {
       if (runs != cases) print "cases run: " runs ", not " cases
       else if (ended != split(cases, all, ",")) print ended + 0 " of the cases ended"
     }' "$out")
-  [[ $status == 1 && -z $problems ]] &&
-    pass "probe $mode: each case fails within ${deadline} s of a call unanswered, and the run ends ($(($(tail -1 "$out" | cut -d' ' -f1) / 1000)) s)" ||
-    fail "probe $mode: each case fails within ${deadline} s of a call unanswered, and the run ends" \
-      "exit $status; ${problems//$'\n'/; }; the driver said: $(cut -d' ' -f2- "$out" | paste -sd '|' -)"
+  local name="probe $mode: each case fails within $deadline s of a call unanswered, the run ends"
+  if [[ $status == 1 && -z $problems ]]; then
+    pass "$name ($(($(tail -1 "$out" | cut -d' ' -f1) / 1000)) s)"
+  else
+    fail "$name" "exit $status; ${problems//$'\n'/; }; the driver said: $(cut -d' ' -f2- "$out" |
+      paste -sd '|' -)"
+  fi
 }
 deadline_case stops-answering
 deadline_case stops-answering-accessibility
