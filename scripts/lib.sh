@@ -5,8 +5,9 @@
 #   at_exit COMMAND [ARGS...]    runs it at exit, or on INT/TERM (then exits 130/143); last
 #                                added first. The only EXIT/INT/TERM traps are the ones set here.
 #   temp_dir VAR [NAME]          a new directory in $TMPDIR, in VAR, removed at exit
-#   wait_for SECONDS WHAT CMD... polls CMD until it succeeds; on time-out says "timed out after
-#                                SECONDS s waiting for WHAT" on stderr and returns 1
+#   wait_for SECONDS WHAT CMD... polls CMD until it succeeds, for SECONDS of the clock; on
+#                                time-out says "timed out after SECONDS s waiting for WHAT" on
+#                                stderr and returns 1
 #   scaled SECONDS               SECONDS times FENNRAKE_TIME_SCALE, rounded up: the limit of a
 #                                wait whose length depends on the machine's speed
 #   xvfb_start [WIDTHxHEIGHT]    Xvfb on a free display: exports DISPLAY; stopped at exit
@@ -15,16 +16,17 @@
 #                                ended at exit if it still runs
 #   stop_program [PID]           ends it (default PROGRAM_PID) and waits for it
 #   window_id TITLE              the first visible X window titled exactly TITLE
-#   wait_window TITLE [SECONDS]  waits for such a window (default 10 s), prints its id
+#   wait_window TITLE [SECONDS]  waits for such a window (default 10 s, scaled), prints its id
 #   framed_window_titled TITLE   such a window once the window manager has framed it
 #                                (_NET_FRAME_EXTENTS set)
 #   wait_framed_window TITLE [SECONDS]
-#                                waits for a framed one (default 10 s), prints its id
+#                                waits for a framed one (default 10 s, scaled), prints its id
 #   client_origin ID             sets client_x, client_y: where the X window ID's client lies
 #                                on the screen
 #   capture_settled WINDOW OUT   a PNG of the X window (an id, or root) in OUT once two captures
 #                                in a row agree (painting is done); returns 1, and says so, when
-#                                they still differ after 5 s (OUT then holds the last one)
+#                                they still differ after 5 s, scaled (OUT then holds the last
+#                                one)
 #   differing_pixels A B         how many pixels of two pictures differ
 #   layout FILTER                the jq FILTER's answer, raw, on the window's layout as the tests
 #                                hold it (tests/window_layout.json): layout .client.width
@@ -77,10 +79,12 @@ scaled() {
 }
 
 wait_for() {
-  local seconds=$1 what=$2 i
+  local seconds=$1 what=$2 end
   shift 2
-  for ((i = 0; i < seconds * 10; i++)); do
+  end=$((${EPOCHREALTIME/./} + seconds * 1000000))
+  while :; do
     "$@" >/dev/null 2>&1 && return 0
+    ((${EPOCHREALTIME/./} < end)) || break
     sleep 0.1
   done
   echo "timed out after $seconds s waiting for $what" >&2
@@ -106,7 +110,8 @@ xvfb_start() {
     >/dev/null 2>&1 &
   _lib_xvfb_pid=$!
   at_exit xvfb_stop
-  if ! wait_for 10 "Xvfb to name its display" test -s "$display_file"; then
+  # Slow to come on a loaded machine, where it runs xkbcomp for its keymap first.
+  if ! wait_for "$(scaled 30)" "Xvfb to name its display" test -s "$display_file"; then
     rm -f "$display_file"
     xvfb_stop
     return 1
@@ -143,7 +148,7 @@ window_id() {
 }
 
 wait_window() {
-  wait_for "${2:-10}" "a window titled \"$1\"" window_id "$1" && window_id "$1"
+  wait_for "${2:-$(scaled 10)}" "a window titled \"$1\"" window_id "$1" && window_id "$1"
 }
 
 framed_window_titled() {
@@ -152,7 +157,7 @@ framed_window_titled() {
 }
 
 wait_framed_window() {
-  wait_for "${2:-10}" "a framed window titled \"$1\"" framed_window_titled "$1" &&
+  wait_for "${2:-$(scaled 10)}" "a framed window titled \"$1\"" framed_window_titled "$1" &&
     framed_window_titled "$1"
 }
 
@@ -170,7 +175,7 @@ differing_pixels() {
 capture_settled() {
   local id=$1 out=$2 i
   import -window "$id" "png:$out.a" 2>/dev/null
-  for i in $(seq 33); do
+  for i in $(seq $(scaled 33)); do
     sleep 0.15
     import -window "$id" "png:$out.b" 2>/dev/null
     if [[ $(differing_pixels "$out.a" "$out.b") == 0 ]]; then
@@ -181,7 +186,7 @@ capture_settled() {
     mv "$out.b" "$out.a"
   done
   mv "$out.a" "$out"
-  echo "capture_settled: window $id still changed after 5 s" >&2
+  echo "capture_settled: window $id still changed after $(scaled 5) s" >&2
   return 1
 }
 

@@ -48,7 +48,7 @@ linux_session_start() {
     if [[ -z ${DBUS_SESSION_BUS_ADDRESS:-} ]]; then
       dbus-daemon --session --nofork --print-address=3 3>"$home/bus" >/dev/null 2>&1 &
       _linux_session_bus_pid=$!
-      wait_for 5 "the session bus" test -s "$home/bus" ||
+      wait_for "$(scaled 5)" "the session bus" test -s "$home/bus" ||
         { linux_session_stop; return 1; }
       DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus")
       export DBUS_SESSION_BUS_ADDRESS
@@ -59,7 +59,7 @@ linux_session_start() {
   "${wm_env[@]}" $command >"$log" 2>&1 &
   _linux_session_wm_pid=$!
   # The window manager is ready once it names itself on the root window.
-  if ! wait_for 20 "$wm to name itself on the root window" _linux_session_wm_ready; then
+  if ! wait_for "$(scaled 20)" "$wm to name itself on the root window" _linux_session_wm_ready; then
     echo "linux-session: $wm did not start: $(tail -3 "$log")" >&2
     linux_session_stop
     return 1

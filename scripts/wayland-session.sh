@@ -11,7 +11,8 @@
 #   "${WAYLAND_SESSION_RUN[@]}" CMD ...   runs CMD in the session: as its user, with the
 #                          session's HOME, XDG_RUNTIME_DIR, WAYLAND_DISPLAY (and SWAYSOCK, or
 #                          the session bus of mutter and kwin) and nothing of the caller's
-#                          environment (no DISPLAY); each step execs the next, so CMD keeps $!
+#                          environment but FENNRAKE_TIME_SCALE (no DISPLAY); each step execs
+#                          the next, so CMD keeps $!
 #   in_session CMD ...     the same, as a function
 #   wayland_session_stop   ends the session's processes, removes its folder (runtime dir, home)
 #                          and the user it created; also run at exit
@@ -66,7 +67,8 @@ wayland_session_start() {
     chown -R "$user:$user" "$run" "$home"
     as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups)
   fi
-  local base_env=(env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$run")
+  local base_env=(env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$run"
+    FENNRAKE_TIME_SCALE="$FENNRAKE_TIME_SCALE")
   local in_session=("${as_user[@]}" "${base_env[@]}")
 
   # mutter and kwin answer on the session bus, and are driven through it.
@@ -74,7 +76,7 @@ wayland_session_start() {
     "${in_session[@]}" dbus-daemon --session --nofork --print-address=3 \
       3>"$WAYLAND_SESSION_DIR/bus" >/dev/null 2>&1 &
     local bus_pid=$!
-    if ! wait_for 5 "the session bus" test -s "$WAYLAND_SESSION_DIR/bus"; then
+    if ! wait_for "$(scaled 5)" "the session bus" test -s "$WAYLAND_SESSION_DIR/bus"; then
       _lib_stop_pid "$bus_pid"
       wayland_session_stop
       return 1
@@ -140,7 +142,7 @@ EOF
       2>/dev/null | grep -q true
   }
   local swaysock=
-  if ! wait_for 20 "$compositor to answer" _wayland_session_up ||
+  if ! wait_for "$(scaled 20)" "$compositor to answer" _wayland_session_up ||
     ! kill -0 "${WAYLAND_SESSION_PIDS[0]}" 2>/dev/null; then
     echo "wayland-session: $compositor did not start: $(tail -3 "$WAYLAND_SESSION_LOG")" >&2
     wayland_session_stop
@@ -156,7 +158,7 @@ EOF
   _wayland_session_keyboard() {
     "${WAYLAND_SESSION_RUN[@]}" swaymsg -t get_inputs 2>/dev/null | grep -q '"type": "keyboard"'
   }
-  wait_for 5 "a keyboard in the seat" _wayland_session_keyboard && return 0
+  wait_for "$(scaled 5)" "a keyboard in the seat" _wayland_session_keyboard && return 0
   wayland_session_stop
   return 1
 }

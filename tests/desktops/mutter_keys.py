@@ -5,6 +5,7 @@
 Each combination is pressed in order and released in reverse. Runs on the session bus of the
 compositor (DBUS_SESSION_BUS_ADDRESS); needs /usr/bin/python3 with python3-gi.
 """
+import os
 import sys
 
 from gi.repository import Gio, GLib
@@ -16,6 +17,8 @@ KEYSYMS = {
 }
 SERVICE = "org.gnome.Mutter.RemoteDesktop"
 SESSION = SERVICE + ".Session"
+# Each call's deadline, in milliseconds.
+DEADLINE = 5000 * int(os.environ.get("FENNRAKE_TIME_SCALE", "1"))
 
 
 def keysym(name):
@@ -31,7 +34,7 @@ def main(combos):
 
     def call(path, interface, method, args=None):
         return bus.call_sync(SERVICE, path, interface, method, args, None,
-                             Gio.DBusCallFlags.NONE, 5000, None)
+                             Gio.DBusCallFlags.NONE, DEADLINE, None)
 
     path = call("/org/gnome/Mutter/RemoteDesktop", SERVICE, "CreateSession").unpack()[0]
     call(path, SESSION, "Start")

@@ -62,11 +62,11 @@ mkdir -p "$shots"
 # verdict NAME PROBLEM: passes NAME when PROBLEM is empty, else fails it with PROBLEM.
 verdict() { [[ -z $2 ]] && pass "$1" || fail "$1" "$2"; }
 
-# settled_problem SECONDS WHAT CHECK [ARGS...]: waits up to SECONDS for CHECK ARGS, a function
-# that prints a problem, to print nothing; then prints what it prints.
+# settled_problem SECONDS WHAT CHECK [ARGS...]: waits up to SECONDS (scaled) for CHECK ARGS, a
+# function that prints a problem, to print nothing; then prints what it prints.
 prints_nothing() { [[ -z $("$@") ]]; }
 settled_problem() {
-  wait_for "$1" "$2" prints_nothing "${@:3}" 2>/dev/null
+  wait_for "$(scaled "$1")" "$2" prints_nothing "${@:3}" 2>/dev/null
   "${@:3}"
 }
 
@@ -89,6 +89,7 @@ for row in "${environments[@]}"; do
   read -r environment server manager scale <<<"$row"
   [[ $# == 0 || $wanted == *" $environment "* ]] || continue
   CHECK_PREFIX="$environment: "
+  echo "RUN $environment"
   start=$SECONDS screen=$((1280 * scale))x$((1024 * scale))
   "${server}_environment" "$manager" "$scale"
   echo "$environment: $((SECONDS - start)) s"

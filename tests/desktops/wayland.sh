@@ -67,7 +67,7 @@ kwin_script() {
   local call=(gdbus call --session --dest org.kde.KWin --object-path /Scripting --method)
   in_session "${call[@]}" org.kde.kwin.Scripting.loadScript "$file" "$name" >/dev/null &&
     in_session "${call[@]}" org.kde.kwin.Scripting.start >/dev/null
-  wait_for 5 "kwin to run a script" grep -q "js: $marker done" "$WAYLAND_SESSION_LOG"
+  wait_for "$(scaled 5)" "kwin to run a script" grep -q "js: $marker done" "$WAYLAND_SESSION_LOG"
   in_session "${call[@]}" org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
   sed -n "s/^js: $marker //p" "$WAYLAND_SESSION_LOG" | grep -v '^done$'
 }
@@ -143,12 +143,12 @@ weston_whole_states() {
   # client_settled OUT [BEFORE]: once it no longer shows BEFORE and two shots in a row agree.
   client_settled() {
     local i
-    for i in $(seq 30); do
+    for i in $(seq "$(scaled 30)"); do
       client_shot "$1"
       [[ -z ${2:-} || $(differing_pixels "$1" "$2") != 0 ]] && break
       sleep 0.1
     done
-    for i in $(seq 30); do
+    for i in $(seq "$(scaled 30)"); do
       sleep 0.15
       client_shot "$1.b"
       [[ $(differing_pixels "$1" "$1.b") == 0 ]] && return 0
@@ -208,7 +208,7 @@ weston_whole_states() {
 wayland_run() {
   start_program "$work" "$2" "${WAYLAND_SESSION_RUN[@]}" GDK_BACKEND=wayland WAYLAND_DEBUG=client \
     "$1"
-  wait_for 10 "a window geometry" wl_has_geometry "$2" || return 1
+  wait_for "$(scaled 10)" "a window geometry" wl_has_geometry "$2" || return 1
   sleep 0.5  # the compositor's first configure after the map
 }
 
@@ -218,7 +218,7 @@ wayland_run() {
 wayland_hidpi() {
   local program_pid=$PROGRAM_PID
   # capture_of PID OUT: the window of PID as sway shows it, once it can be captured.
-  capture_of() { wait_for 3 "a capture of the window" sway_capture "$1" "$2" && sleep 0.5 &&
+  capture_of() { wait_for "$(scaled 3)" "a capture of the window" sway_capture "$1" "$2" && sleep 0.5 &&
     sway_capture "$1" "$2"; }
   capture_of "$program_pid" "$work/scale-$scale.png"
   sway_scale 1
@@ -241,7 +241,7 @@ wayland_hidpi() {
 
 wayland_close() {
   "${compositor}_close" "$1"
-  wait_exit 5
+  wait_exit
   stop_program
 }
 
@@ -267,7 +267,7 @@ wayland_environment() {
   pass "set-up: a plain GTK window shows and closes with 0"
 
   if ! wayland_run "$program" "$work/program.log"; then
-    fail "window appears" "no window geometry within 10 s ($(grep -v '^\[' "$work/program.log" | head -c 300))"
+    fail "window appears" "no window geometry within $(scaled 10) s ($(grep -v '^\[' "$work/program.log" | head -c 300))"
     stop_program
     wayland_session_stop
     return

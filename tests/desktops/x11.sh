@@ -66,7 +66,7 @@ x11_run() {
 # Passes "window appears" when the program's window was found; else fails, ends the program.
 x11_appeared() {
   [[ -n $window ]] && { pass "window appears"; return 0; }
-  fail "window appears" "none within 10 s ($(head -c 300 "$work/program.log"))"
+  fail "window appears" "none within $(scaled 10) s ($(head -c 300 "$work/program.log"))"
   stop_program
   return 1
 }
@@ -74,7 +74,7 @@ x11_appeared() {
 # x11_close: closes the window through the manager (_NET_CLOSE_WINDOW); sets code.
 x11_close() {
   wmctrl -i -c "$window"
-  wait_exit 5
+  wait_exit
   stop_program
 }
 
@@ -136,7 +136,7 @@ x11_environment() {
 
   # Fullscreen, then back: the fixed size, its hints and the centred frame again.
   wmctrl -i -r "$window" -b add,fullscreen
-  wait_for 1 "fullscreen" eval 'xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN' 2>/dev/null
+  wait_for "$(scaled 1)" "fullscreen" eval 'xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN' 2>/dev/null
   x11_read "$window"
   local fullscreen="${client_w}x$client_h"
   grep -q FULLSCREEN <<<"$wm_state" || fullscreen="refused"

@@ -6,7 +6,8 @@
 #                                       picture_width, button_left, ..., strips; caption and
 #                                       its font_face, font_height), and the
 #                                       expected picture in $work/expected.ppm
-#   wait_exit [TIMEOUT]                 waits for the program of start_program to end; sets code
+#   wait_exit [TIMEOUT]                 waits (default 5 s, scaled) for the program of
+#                                       start_program to end; sets code
 #                                       to its exit code, or "running"
 #   without_button IN OUT               the image with the rectangles of the items over the
 #                                       picture (the button) blacked out
@@ -23,7 +24,7 @@
 #                                       _NET_WM_WINDOW_TYPE is TYPE (NORMAL: the main window,
 #                                       DIALOG: a message box)
 #   framed_window TYPE                  the first of them once the window manager framed it
-#   wait_framed TYPE [SECONDS]          waits for that (default 8 s), prints its id
+#   wait_framed TYPE [SECONDS]          waits for that (default 8 s, scaled), prints its id
 #   window_icon_sizes ID                the sizes _NET_WM_ICON holds, in order ("16x16 24x24 ...")
 #   copied_box_text ID [BEFORE]         the text of the message box ID as its Ctrl+C copies
 #                                       it (BEFORE: what the clipboard held, so not that)
@@ -70,7 +71,7 @@ state_of() {
 
 wait_exit() {
   code=running
-  wait_for "${1:-5}" "the program to end" eval '! kill -0 "$PROGRAM_PID"' 2>/dev/null || return 0
+  wait_for "${1:-$(scaled 5)}" "the program to end" eval '! kill -0 "$PROGRAM_PID"' 2>/dev/null || return 0
   wait "$PROGRAM_PID"
   code=$?
   PROGRAM_PID=
@@ -133,7 +134,7 @@ framed_window() {
 }
 
 wait_framed() {
-  wait_for "${2:-8}" "a framed $1 window titled \"$title\"" framed_window "$1" &&
+  wait_for "${2:-$(scaled 8)}" "a framed $1 window titled \"$title\"" framed_window "$1" &&
     framed_window "$1"
 }
 
@@ -144,13 +145,24 @@ window_icon_sizes() {
 }
 
 copied_box_text() {
-  local text i
-  xdotool windowactivate --sync "$1" 2>/dev/null
+  local text status end
+  # Both wait on the box's program: activation for its answer to the manager, the clipboard for
+  # its answer as the owner; one that does not answer is said on standard error.
+  timeout "$(scaled 5)" xdotool windowactivate --sync "$1" 2>/dev/null
+  (($? == 124)) && echo "copied_box_text: window $1 not active within $(scaled 5) s" >&2
   xdotool key ctrl+c
-  # The box takes the clipboard once it has the key: until then the clipboard has no owner.
-  for i in $(seq 20); do
-    text=$(timeout 3 xclip -o -selection clipboard 2>/dev/null) && [[ -n $text && $text != "${2:-}" ]] &&
+  # The box takes the clipboard once it has the key: until then the clipboard has no owner, and
+  # xclip says so at once.
+  end=$((SECONDS + $(scaled 5)))
+  while :; do
+    text=$(timeout "$(scaled 3)" xclip -o -selection clipboard 2>/dev/null)
+    status=$?
+    [[ $status == 0 && -n $text && $text != "${2:-}" ]] && break
+    if ((status == 124)); then
+      echo "copied_box_text: the clipboard's owner did not answer within $(scaled 3) s" >&2
       break
+    fi
+    ((SECONDS < end)) || break
     sleep 0.1
   done
   printf '%s' "$text"

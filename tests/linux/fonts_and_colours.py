@@ -7,6 +7,7 @@
 #
 # DESCRIPTION: what `probe fonts-and-colours --describe` prints; PROBE_PNG: the probe's client.
 # Prints one PASS or FAIL line a row; exits 1 when any failed.
+import os
 import sys
 
 import gi
@@ -147,14 +148,36 @@ def main():
     ref.show_all()
 
     def drawn():
+        Gdk.Display.get_default().sync()
         ref.capture()
         Gtk.main_quit()
         return False
-    # Captured once GTK has drawn the window and the X server has it.
-    ref.connect("map-event", lambda *a: GLib.timeout_add(500, drawn))
+
+    def painted(clock):
+        clock.disconnect(handlers.pop())
+        GLib.idle_add(drawn, priority=GLib.PRIORITY_LOW)
+        return False
+
+    def mapped(*args):
+        clock = ref.get_frame_clock()
+        handlers.append(clock.connect("after-paint", painted))
+        clock.request_phase(Gdk.FrameClockPhase.PAINT)
+        return False
+
+    def late():
+        Gtk.main_quit()
+        return False
+    # Captured once GTK has painted the mapped window (its frame clock's first paint after the
+    # map) and the X server has it; at most 10 s (scaled).
+    handlers = []
+    ref.connect("map-event", mapped)
+    GLib.timeout_add_seconds(10 * int(os.environ.get("FENNRAKE_TIME_SCALE", "1")), late)
     Gtk.main()
 
     shot = ref.shot
+    if shot is None:
+        print("FAIL the reference window: GTK drew it not within 10 s")
+        return 1
     window_bg = shot.at(2, 2)
     view = ref.box_of(ref.view)
     view_bg = shot.at(view[2] - 2, view[3] - 2)

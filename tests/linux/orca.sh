@@ -80,23 +80,46 @@ orca_log_since() { tail -n +"$(($1 + 1))" "$orca_log" | tr -d '\r'; }
 utterances() { orca_log_since "$1" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)'[ ]*[[{].*$/\1/p"; }
 heard_since() { utterances "$1" | grep -qE -- "$2"; }
 
-if ! wait_for 90 "Orca to start" heard_since 0 '^Screen reader on'; then
-  fail "Orca starts" "it said no \"Screen reader on.\" within 90 s"
+if ! wait_for "$(scaled 90)" "Orca to start" heard_since 0 '^Screen reader on'; then
+  fail "Orca starts" "it said no \"Screen reader on.\" within $(scaled 90) s"
   summary
   exit
 fi
 
-# phase NAME EXPECTED COMMAND...: runs COMMAND, waits (up to 10 s) for an utterance matching the
-# extended regular expression EXPECTED, and a moment longer for what Orca says after it; said
-# holds the phase's utterances, phase_from the log line the phase began at.
+heard_all() {
+  local from=$1 regex
+  shift
+  for regex; do heard_since "$from" "$regex" || return 1; done
+}
+# Until Orca's log has not grown for a second (times FENNRAKE_TIME_SCALE): it has said what it
+# says after what a phase waits for. At most 10 s (scaled) of a log that keeps growing.
+log_settled() {
+  local quiet=$(($(scaled 1) * 1000000)) end=$((${EPOCHREALTIME/./} + $(scaled 10) * 1000000))
+  local size changed now
+  size=$(stat -c %s "$orca_log") changed=${EPOCHREALTIME/./}
+  while now=${EPOCHREALTIME/./} && ((now - changed < quiet && now < end)); do
+    sleep 0.1
+    [[ $(stat -c %s "$orca_log") == "$size" ]] && continue
+    size=$(stat -c %s "$orca_log") changed=${EPOCHREALTIME/./}
+  done
+}
+
+# phase NAME EXPECTED... -- COMMAND...: runs COMMAND and waits (up to 10 s, scaled) until Orca
+# has said an utterance matching each extended regular expression EXPECTED, then until its log
+# settles; said holds the phase's utterances, phase_from the log line the phase began at, heard
+# is empty when not every EXPECTED was said.
 said=
 phase() {
-  local name=$1 expected=$2
-  shift 2
+  local name=$1 expected=()
+  shift
+  while [[ $1 != -- ]]; do expected+=("$1"); shift; done
+  shift
   phase_from=$(log_lines)
   "$@"
-  wait_for 10 "Orca to say /$expected/ ($name)" heard_since "$phase_from" "$expected"
-  sleep 1.5
+  heard=1
+  wait_for "$(scaled 10)" "Orca to say /${expected[*]}/ ($name)" heard_all "$phase_from" \
+    "${expected[@]}" || heard=
+  log_settled
   said=$(utterances "$phase_from")
   printf '  %s: %s\n' "$name" "$(sed "s/.*/\"&\"/" <<<"$said" | paste -sd ' ' -)"
 }
@@ -117,32 +140,33 @@ hold_client_slot() {
   xprop -root -spy _NET_ACTIVE_WINDOW >/dev/null 2>&1 &
   at_exit _lib_stop_pid $!
 }
-# open_window PROGRAM TITLE EXPECTED: the opening phase. A GTK program's accessibility bridge
+# open_window PROGRAM TITLE EXPECTED...: the opening phase. A GTK program's accessibility bridge
 # passes events on only once the registry has told it that somebody listens; a window that
 # becomes active sooner is announced to nobody. When Orca's log shows no activation of the
 # window, the program is started once more.
 open_window() {
-  phase "opening" "$3" start_window "$1" "$2"
-  said_line "$3" && return
-  orca_log_since "$phase_from" | grep -qF "window:activate for [frame | $2]" && return
+  local program=$1 title=$2
+  shift 2
+  phase "opening" "$@" -- start_window "$program" "$title"
+  [[ -n $heard ]] && return
+  orca_log_since "$phase_from" | grep -qF "window:activate for [frame | $title]" && return
   echo "  (no activation of the window reached Orca: it came before the program's accessibility" \
     "bridge knew of Orca; starting it once more)"
   stop_program
   hold_client_slot
-  phase "opening, started once more" "$3" start_window "$1" "$2"
+  phase "opening, started once more" "$@" -- start_window "$program" "$title"
 }
 point_at() { xdotool mousemove "$((client_x + $1))" "$((client_y + $2))"; }
-# Orca's click of the review item. The registry sends the click it makes to the display only
-# with its next request there, which a key brings about; a key other than Orca's own also keeps
-# Orca from taking a window's activation next for a side effect of its key grab, and from saying
-# nothing of it.
+# Orca's click of the review item: Orca clicks, looks whether the pointer moved, and tries again
+# or does the item's action, all in its handler of the key, whose end the log tells. The
+# registry sends the click it makes to the display only with its next request there, which a
+# key brings about; a key other than Orca's own also keeps Orca from taking a window's
+# activation next for a side effect of its key grab, and from saying nothing of it.
 click_review_item() {
   xdotool key KP_Divide
-  wait_for 10 "Orca to click" eval \
-    'orca_log_since "$phase_from" | grep -qE "EVENT SYNTHESIZER: (click on|Generating b1c)"'
-  sleep 2  # Orca tries twice to see the pointer move, and then does the item's action
+  wait_for "$(scaled 10)" "Orca to handle KP_Divide" eval \
+    'orca_log_since "$phase_from" | grep -qF "^^^^^ CONSUME ATSPI_KEY_PRESSED_EVENT: '"'/'"'"'
   xdotool key shift
-  sleep 0.5
 }
 
 # ---- The control case: a real GtkButton, which fills its window.
@@ -153,19 +177,20 @@ setup_fault() {
   summary
   exit
 }
-open_window "$control" "Control Window" 'Control Button push button'
+open_window "$control" "Control Window" '^Control Window frame' '^Control Button push button' \
+  '^To activate press space'
 said_line '^Control Window frame' && said_line '^Control Button push button' ||
   setup_fault "on opening, the window and its focused button"
 said_line '^To activate press space' ||
   setup_fault "the focused button's tutorial message, \"To activate press space\""
 pass "control case: on opening Orca speaks the window, the focused button and its tutorial"
-phase "mouse review over the button" 'Control Button push button' point_at 150 100
+phase "mouse review over the button" '^Control Button push button' -- point_at 150 100
 said_line '^Control Button push button' || setup_fault "mouse review over the button"
 pass "control case: mouse review speaks the button"
-phase "flat review, current line (KP_8)" 'Control Button' xdotool key KP_Up
-phase "flat review, current item (Insert+KP_5)" 'Control Button push button' \
+phase "flat review, current line (KP_8)" '^Control Button' -- xdotool key KP_Up
+phase "flat review, current item (Insert+KP_5)" '^Control Button push button' -- \
   xdotool key Insert+KP_Begin
-phase "click the review item (KP_Divide)" . click_review_item
+phase "click the review item (KP_Divide)" '^slash' '^left shift' -- click_review_item
 xdotool mousemove 0 0  # where the program's window will not be
 stop_program
 hold_client_slot
@@ -198,20 +223,20 @@ expect() {
   [[ -n $ok ]] && pass "$name" || fail "$name" "Orca said: $(paste -sd '|' - <<<"$said")"
 }
 
-open_window "$program" "$window_name" "$message"
+open_window "$program" "$window_name" "^$window_name frame" "^$message"
 expect "on opening Orca speaks the window and its message" "^$window_name frame" "^$message"
-phase "mouse review over the picture" 'image' point_at 40 40
+phase "mouse review over the picture" 'image' -- point_at 40 40
 expect "mouse review over the picture speaks its name" "^$picture" '!^image'
-phase "mouse review over the button" 'push button' point_at "$button_x" "$button_y"
+phase "mouse review over the button" 'push button' -- point_at "$button_x" "$button_y"
 expect "mouse review over the button speaks the button, named by its caption" "^$button"
-phase "flat review, current line (KP_8)" "$caption" xdotool key KP_Up
+phase "flat review, current line (KP_8)" "^$caption" -- xdotool key KP_Up
 expect "flat review reads the message as the line" "^$caption"
-phase "flat review, current item (Insert+KP_5)" "$button" xdotool key Insert+KP_Begin
+phase "flat review, current item (Insert+KP_5)" "^$button" -- xdotool key Insert+KP_Begin
 expect "flat review names the button as the item" "^$button"
 
 # Orca clicks where the item is, and does its "click" action when the pointer seems not to move.
 capture_settled "$window" "$work/before-click.png"
-phase "click the review item (KP_Divide)" . click_review_item
+phase "click the review item (KP_Divide)" '^slash' '^left shift' -- click_review_item
 program_said+=$said$'\n'
 clicks=$(orca_log_since "$phase_from" |
   sed -n -e "s/^.*EVENT SYNTHESIZER: click on \[$button_role | $button_name\] result: True.*$/action/p" \

@@ -71,7 +71,7 @@ xdotool mousemove 0 0
 run_program "$work/main"
 main_id=$(wait_framed NORMAL)
 if [[ -z $main_id ]]; then
-  fail "main window appears" "no window titled \"$title\" within 8 s ($(cat "$work/main/program.log"))"
+  fail "main window appears" "no window titled \"$title\" within $(scaled 8) s ($(cat "$work/main/program.log"))"
   summary
   exit 1
 fi
@@ -163,10 +163,10 @@ n=$(differing_pixels "$work/released.png" "$work/initial.png")
 
 # Minimise and restore.
 xdotool windowminimize "$main_id"
-for i in $(seq 50); do [[ $(map_state "$main_id") == IsUnMapped ]] && break; sleep 0.1; done
+wait_for "$(scaled 5)" "the window unmapped" eval '[[ $(map_state "$main_id") == IsUnMapped ]]'
 state_min=$(map_state "$main_id")
 xdotool windowactivate "$main_id" 2>/dev/null
-for i in $(seq 50); do [[ $(map_state "$main_id") == IsViewable ]] && break; sleep 0.1; done
+wait_for "$(scaled 5)" "the window mapped" eval '[[ $(map_state "$main_id") == IsViewable ]]'
 capture "$main_id" "$work/restored.png"
 n=$(differing_pixels "$work/restored.png" "$work/initial.png")
 [[ $state_min == IsUnMapped && $n == 0 ]] && pass "minimise and restore: pixels as before" ||
@@ -202,9 +202,9 @@ for round in 1 2 3; do
   xdotool mousemove 5 5
   step_shows "leave $round" hot normal
   xdotool windowminimize "$main_id"
-  wait_for 5 "the window unmapped" eval '[[ $(map_state "$main_id") == IsUnMapped ]]'
+  wait_for "$(scaled 5)" "the window unmapped" eval '[[ $(map_state "$main_id") == IsUnMapped ]]'
   xdotool windowactivate "$main_id" 2>/dev/null
-  wait_for 5 "the window mapped" eval '[[ $(map_state "$main_id") == IsViewable ]]'
+  wait_for "$(scaled 5)" "the window mapped" eval '[[ $(map_state "$main_id") == IsViewable ]]'
   step_shows "minimise and restore $round" unpainted normal
 done
 [[ -z $mixed ]] && pass "hover, press, release, leave, minimise and restore, 3 times: only whole states on screen" ||
@@ -213,7 +213,7 @@ done
 # Closing through the window manager (_NET_CLOSE_WINDOW, which openbox turns into
 # WM_DELETE_WINDOW) ends the program with 0.
 wmctrl -i -c "$main_id"
-wait_exit 5
+wait_exit
 [[ $code == 0 ]] && pass "closing through the window manager exits with 0" ||
   fail "closing through the window manager exits with 0" "exit: $code"
 stop_program
@@ -236,7 +236,7 @@ marker_case() {
     local n
     n=$(differing_pixels "$dir/shot.png" "$work/initial.png")
     wmctrl -i -c "$id"
-    wait_exit 5
+    wait_exit
     [[ $boxes == 0 && $n == 0 && $code == 0 ]] && pass "marker file $name: window, no box, same pixels" ||
       fail "marker file $name: window, no box, same pixels" "$boxes boxes, $n pixels differ, exit $code"
   fi
@@ -248,7 +248,8 @@ marker_case directory "mkdir aprilfools.txt"
 
 # bad_marker_case NAME ANSWER KEY SETUP REASON [USER]: SETUP makes an aprilfools.txt that can't
 # be read in the current directory; the program (run as USER) shows one box naming REASON
-# within 10 s, with little memory, and OK (KEY alt+o) leads to the window, Cancel (alt+c) ends it.
+# within 10 s (scaled), with little memory, and OK (KEY alt+o) leads to the window, Cancel
+# (alt+c) ends it.
 bad_marker_case() {
   local name=$1 answer=$2 key=$3 setup=$4 reason=$5 user=${6:-} dir=$work/bad-marker-${1//[^A-Za-z0-9]/_}-$2
   mkdir -p "$dir"
@@ -256,12 +257,12 @@ bad_marker_case() {
   (cd "$dir" && eval "$setup")
   run_program "$dir" "$user"
   local box boxes mains text peak_kb
-  box=$(wait_framed DIALOG 10)
+  box=$(wait_framed DIALOG "$(scaled 10)")
   boxes=$(windows_of_type DIALOG | wc -l)
   mains=$(windows_of_type NORMAL | wc -l)
   peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$PROGRAM_PID/status" 2>/dev/null)
   if [[ -z $box ]]; then
-    fail "$name marker ($answer): one box within 10 s" "no box ($(head -c 300 "$dir/program.log"))"
+    fail "$name marker ($answer): one box within $(scaled 10) s" "no box ($(head -c 300 "$dir/program.log"))"
     stop_program
     return
   fi
@@ -282,12 +283,12 @@ bad_marker_case() {
       capture "$id" "$dir/shot.png"
       n=$(differing_pixels "$dir/shot.png" "$work/initial.png")
       wmctrl -i -c "$id"
-      wait_exit 5
+      wait_exit
       [[ $n == 0 && $code == 0 ]] && pass "$name marker, OK: the window follows, closes with 0" ||
         fail "$name marker, OK: the window follows, closes with 0" "$n pixels differ, exit $code"
     fi
   else
-    wait_exit 5
+    wait_exit
     mains=$(windows_of_type NORMAL | wc -l)
     [[ $code == 0 && $mains == 0 ]] && pass "$name marker, Cancel: exits with 0, no window" ||
       fail "$name marker, Cancel: exits with 0, no window" "exit $code, $mains main windows"
@@ -320,7 +321,7 @@ probe_box_case() {
   local guard_text=$'an error shown while the window\'s paints fail.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.'
   mkdir -p "$dir"
   start_program "$dir" "$dir/probe.log" "$build/tests/probe/probe" paint-fails-under-box
-  box=$(wait_framed DIALOG 10)
+  box=$(wait_framed DIALOG "$(scaled 10)")
   text=$([[ -n $box ]] && copied_box_text "$box")
   sleep 1.5  # the failing paints run in the box's loop meanwhile
   [[ $text == "$guard_text" && $(windows_of_type DIALOG | wc -l) == 1 ]] &&
@@ -329,12 +330,13 @@ probe_box_case() {
       "$(windows_of_type DIALOG | wc -l) boxes, text $(printf %q "$text")"
   xdotool key "$key"
   if [[ $answer == cancel ]]; then
-    wait_exit 5
+    wait_exit
     [[ $code == 0 ]] && pass "paint failing under a box, Cancel: exits with 0" ||
       fail "paint failing under a box, Cancel: exits with 0" "exit $code"
   else
-    sleep 0.5
-    box=$(wait_framed DIALOG 10)
+    # The first box gone, the second comes.
+    wait_for "$(scaled 5)" "the first box to go" eval '[[ $(windows_of_type DIALOG) != *"$box"* ]]'
+    box=$(wait_framed DIALOG "$(scaled 10)")
     text=$([[ -n $box ]] && copied_box_text "$box" "$text")
     sleep 1.5
     [[ $text == "paint failed: under a message box." && -n $(windows_of_type DIALOG) ]] &&
@@ -342,7 +344,7 @@ probe_box_case() {
       fail "paint failing under a box, OK: the paint's failure follows and waits" \
         "text $(printf %q "$text")"
     xdotool key alt+o
-    wait_exit 5
+    wait_exit
     [[ $code == 1 ]] && pass "paint failing under a box, OK: then exits with 1" ||
       fail "paint failing under a box, OK: then exits with 1" "exit $code"
   fi
@@ -389,18 +391,18 @@ xsettings() {
     xsettingsd -c "$xsettings_conf" >"$work/xsettingsd.log" 2>&1 &
     xsettings_pid=$!
     at_exit _lib_stop_pid "$xsettings_pid"
-    wait_for 5 "the settings manager" grep -q "Took ownership" "$work/xsettingsd.log"
+    wait_for "$(scaled 5)" "the settings manager" grep -q "Took ownership" "$work/xsettingsd.log"
   else
     local loaded
     loaded=$(grep -c Loaded "$work/xsettingsd.log")
     kill -HUP "$xsettings_pid"
-    wait_for 5 "the settings reloaded" eval '(($(grep -c Loaded "$work/xsettingsd.log") > loaded))'
+    wait_for "$(scaled 5)" "the settings reloaded" eval '(($(grep -c Loaded "$work/xsettingsd.log") > loaded))'
   fi
 }
 # capture_changed ID BEFORE OUT: the window once it no longer shows BEFORE, settled.
 capture_changed() {
   local i
-  for i in $(seq 30); do
+  for i in $(seq "$(scaled 30)"); do
     import -window "$1" "png:$3" 2>/dev/null
     [[ $(differing_pixels "$3" "$2") != 0 ]] && break
     sleep 0.1
@@ -578,7 +580,7 @@ else
       id=$(wait_framed NORMAL)
       if [[ -n $id ]]; then
         wmctrl -i -c "$id"
-        wait_exit 5
+        wait_exit
         [[ $code == 0 ]] && pass "installed /usr/games/fennrake shows its window, closes with 0" ||
           fail "installed /usr/games/fennrake shows its window, closes with 0" "exit $code"
       else

@@ -8,7 +8,8 @@
 // Each mode (kModes, at the end) makes its windows through the widget-set boundary and returns
 // the exit code once they are done with, 0 when its window was closed. A new mode is a
 // function and a row of the table. No such mode: exit code 2. Built on Windows and on GTK;
-// the modes that need a Windows hook are Windows only.
+// the modes that need a Windows hook are Windows only, the one that cuts the accessibility
+// bridge's connection (unanswered_accessibility.h) GTK only.
 #ifdef _WIN32
 #include <windows.h>
 // The widget-set boundary uses these names; the macros would rename them.
@@ -16,12 +17,15 @@
 #undef DrawText
 #endif
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,9 @@
 #include "toolkit/forms/application.h"
 #include "toolkit/widgetset/widgetset.h"
 #include "tests/probe/fonts_and_colours.h"
+#ifndef _WIN32
+#include "tests/probe/unanswered_accessibility.h"
+#endif
 
 namespace {
 
@@ -245,6 +252,42 @@ void DescribeFontsAndColours() {
   }
 }
 
+// The window paints, and in that first paint the probe stops answering for good: its only
+// thread sleeps, the window left on the screen, as a program whose loop blocks. The drivers'
+// deadlines are tried against it.
+int StopsAnswering(Probe& probe) {
+  ProbeWindow& window = probe.NewWindow([](ws::Canvas& canvas, const gfx::Rect& dirty) {
+    PaintPlain(canvas, dirty);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  });
+  window.Create();
+  window.Show();
+  return probe.RunUntilClosed();
+}
+
+#ifndef _WIN32
+// At its first paint the probe stops answering assistive technology only: its window goes on
+// painting and taking input and closes as any, while a screen reader's requests wait unread.
+// Exit code 3 when the bridge's connection was not found.
+int StopsAnsweringAccessibility(Probe& probe) {
+  ProbeWindow& window = probe.NewWindow([](ws::Canvas& canvas, const gfx::Rect& dirty) {
+    static bool cut = false;
+    if (!cut) {
+      cut = true;
+      std::string problem = StopAnsweringAccessibility();
+      if (!problem.empty()) {
+        std::fprintf(stderr, "probe: %s\n", problem.c_str());
+        std::exit(3);
+      }
+    }
+    PaintPlain(canvas, dirty);
+  });
+  window.Create();
+  window.Show();
+  return probe.RunUntilClosed();
+}
+#endif
+
 // An error for the application-wide handler before the application is initialised (the mode
 // runs without): with no display its box cannot be shown, and the error goes to standard
 // error with the reason.
@@ -268,6 +311,10 @@ const Mode kModes[] = {
     {"load-marker", LoadMarker},
     {"fonts-and-colours", FontsAndColours},
     {"error-before-initialize", ErrorBeforeInitialize, false},
+    {"stops-answering", StopsAnswering},
+#ifndef _WIN32
+    {"stops-answering-accessibility", StopsAnsweringAccessibility},
+#endif
 };
 
 }  // namespace

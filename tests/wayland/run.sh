@@ -57,7 +57,7 @@ program_window_or_gone() { program_window "$@" || ! kill -0 "$PROGRAM_PID" 2>/de
 
 # wait_program_window [SIZE] [TIMEOUT]: prints the first window of the program (of surface SIZE).
 wait_program_window() {
-  wait_for "${2:-8}" "a window of the program${1:+ of $1}" program_window_or_gone "${1:-}" &&
+  wait_for "${2:-$(scaled 8)}" "a window of the program${1:+ of $1}" program_window_or_gone "${1:-}" &&
     program_window "${1:-}"
 }
 
@@ -70,7 +70,7 @@ capture() {
   id=$(field "$1" id)
   geometry=$(client_geometry "$id")
   in_session grim -g "$geometry" - >"$2.a" 2>/dev/null
-  for i in $(seq 33); do
+  for i in $(seq "$(scaled 33)"); do
     sleep 0.15
     now=$(client_geometry "$id")
     in_session grim -g "$now" - >"$2.b" 2>/dev/null
@@ -83,7 +83,7 @@ capture() {
     mv "$2.b" "$2.a"
   done
   mv "$2.a" "$2"
-  fail "capture $(basename "$2") settles" "still changing after 5 s"
+  fail "capture $(basename "$2") settles" "still changing after $(scaled 5) s"
 }
 
 # The client's rectangle on the output, as grim takes it: "X,Y WxH".
@@ -113,7 +113,7 @@ mkdir -p "$work/main"
 run_program "$work/main"
 main=$(wait_program_window)
 if [[ -z $main ]]; then
-  fail "main window appears" "no window within 8 s ($(head -c 300 "$work/main/program.log"))"
+  fail "main window appears" "no window within $(scaled 8) s ($(head -c 300 "$work/main/program.log"))"
   summary
   exit 1
 fi
@@ -176,7 +176,7 @@ resized=$(windows | head -1)
 # ---- Closing
 
 close_window
-wait_exit 5
+wait_exit
 [[ $code == 0 ]] && pass "closing through the compositor exits with 0" ||
   fail "closing through the compositor exits with 0" "exit: $code"
 stop_program
@@ -188,16 +188,16 @@ warnings=$(gtk_warnings "$work/main/program.log")
 
 # bad_marker_case ANSWER KEY: a FIFO named aprilfools.txt (reading it would wait for a writer
 # forever) gives one box, the program's only window, focused, with the reason; OK (alt+o) leads
-# to the window, Cancel (alt+c) ends the program.
+# to the window, Cancel (alt+c) ends the program (within 5 s, scaled).
 bad_marker_case() {
-  local answer=$1 key=$2 dir=$work/bad-marker-$1 box count text
+  local answer=$1 key=$2 dir=$work/bad-marker-$1 box count text status
   mkdir -p "$dir"
   mkfifo "$dir/aprilfools.txt"
   run_program "$dir"
-  box=$(wait_program_window "" 10)
+  box=$(wait_program_window "" "$(scaled 10)")
   count=$(windows | wc -l)
   if [[ -z $box ]]; then
-    fail "FIFO marker ($answer): one box within 10 s" "no window ($(head -c 300 "$dir/program.log"))"
+    fail "FIFO marker ($answer): one box within $(scaled 10) s" "no window ($(head -c 300 "$dir/program.log"))"
     stop_program
     return
   fi
@@ -210,9 +210,12 @@ bad_marker_case() {
   fi
   in_session wl-copy --clear 2>/dev/null
   press ctrl c
-  text=$(in_session timeout 3 wl-paste --no-newline 2>/dev/null)
+  # The box answers for the clipboard it holds.
+  text=$(in_session timeout "$(scaled 3)" wl-paste --no-newline 2>/dev/null)
+  status=$?
   [[ $text == "$(box_text "not a regular file")" ]] && pass "FIFO marker ($answer): the box's text" ||
-    fail "FIFO marker ($answer): the box's text" "$(printf %q "$text")"
+    fail "FIFO marker ($answer): the box's text" "$( ((status == 124)) &&
+      echo "the box did not answer wl-paste within $(scaled 3) s" || printf %q "$text")"
   press alt "$key"
   if [[ $answer == ok ]]; then
     local main n
@@ -223,14 +226,14 @@ bad_marker_case() {
       capture "$main" "$dir/shot.png"
       n=$(differing_pixels "$dir/shot.png" "$work/initial.png")
       close_window
-      wait_exit 5
+      wait_exit
       [[ $n == 0 && $code == 0 ]] && pass "FIFO marker, OK: the window follows, closes with 0" ||
         fail "FIFO marker, OK: the window follows, closes with 0" "$n pixels differ, exit $code"
     fi
   else
     local i shown=
     code=running
-    for i in $(seq 50); do
+    for i in $(seq "$(scaled 50)"); do
       windows | grep -q "\"size\":\"$client_size\"" && shown=yes
       kill -0 "$PROGRAM_PID" 2>/dev/null || { wait_exit 1; break; }
       sleep 0.1

@@ -18,8 +18,8 @@
 # be shown; and the unsound ones: a crash, a hang, a silent failure, a wrong window or box, a
 # warning of GTK's. Last, the window's icons on a server without BIG-REQUESTS.
 #
-# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: half the cores,
-# rounded up: the test command runs the Windows programs' steps beside it).
+# Runs go through FAULTS_JOBS sessions of Xvfb and openbox in parallel (default: two a core: a
+# run also waits, on the X server, the window manager and the program's frames).
 # Prints the tables, one PASS/FAIL line per class and "N passed, M failed"; exits 1 when any
 # failed, and leaves the unsound runs' files in BUILD_DIR/tests/faults/linux/unsound/. The
 # unreadable marker file needs root (to run the program as nobody); without it those
@@ -29,7 +29,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
 build=$(realpath "${1:-$repo/build/native}")
-jobs=${FAULTS_JOBS:-$((($(nproc) + 1) / 2))}
+jobs=${FAULTS_JOBS:-$((2 * $(nproc)))}
 started=$SECONDS
 
 source "$repo/scripts/linux-session.sh"
@@ -88,15 +88,34 @@ latin1_ok_key=$(mnemonic fr _OK) latin1_cancel_key=$(mnemonic fr _Cancel)
 # ---- The sessions
 
 : >"$work/queue"
+mkdir "$work/claims" "$work/runs"
 worker_pids=()
 for ((i = 1; i <= jobs; i++)); do
   "$here/worker.sh" "$work" "$i" >"$work/worker-$i.log" 2>&1 &
   worker_pids+=($!)
   at_exit _lib_stop_pid "$!"
 done
+# Ended early (by a time limit), says which case each session was in; first, while they run.
+cases_running() {
+  local i
+  for ((i = 1; i <= jobs; i++)); do
+    jobs -p | grep -qx "${worker_pids[i - 1]}" || continue
+    echo "ended early: session $i was in case" \
+      "$(sed -n 's/^RUN //p' "$work/worker-$i.log" | tail -1)"
+  done
+}
+at_exit cases_running
 
-# Adds the cases on standard input to the queue.
-enqueue() { flock "$work/queue.lock" sh -c "cat >>'$work/queue'"; }
+# Adds the cases on standard input to the queue: their folders first (mode 777, for a program
+# run as nobody), then a longer queue in the old one's place, which the workers read whole.
+enqueue() {
+  local cases
+  mapfile -t cases
+  ((${#cases[@]})) || return 0
+  printf '%s\n' "${cases[@]%% *}" | sed "s|^|$work/runs/|" | xargs mkdir -m 777
+  { cat "$work/queue"; printf '%s\n' "${cases[@]}"; } >"$work/queue.new"
+  mv "$work/queue.new" "$work/queue"
+}
 
 # Waits until every case of the queue has its facts; 1 when no worker is left to run them.
 wait_cases() {
@@ -104,7 +123,7 @@ wait_cases() {
   while :; do
     pending=0
     while read -r id rest; do
-      [[ -e $work/runs/$id/facts ]] || { pending=1; break; }
+      [[ -s $work/runs/$id/facts ]] || { pending=1; break; }
     done <"$work/queue"
     ((pending == 0)) && return 0
     local alive=0 pid
@@ -145,8 +164,8 @@ icon_case() {
   mkdir -p "$dir"
   start_program "$dir" "$dir/output" env -i DISPLAY="$DISPLAY" HOME="$dir" PATH=/usr/bin:/bin \
     NO_AT_BRIDGE=1 LD_PRELOAD="$interposer" "$@" "$program"
-  id=$(wait_framed NORMAL 10) && window_icon_sizes "$id" && wmctrl -i -c "$id"
-  wait_exit 5
+  id=$(wait_framed NORMAL "$(scaled 10)") && window_icon_sizes "$id" && wmctrl -i -c "$id"
+  wait_exit
   stop_program
 }
 sizes=$(icon_case big-requests)
@@ -162,18 +181,25 @@ linux_session_stop
 
 # ---- The control cases: each session's fault-free window without the interposer
 
-first_ref=
+first_ref= sessions_failed=0
 for ((i = 1; i <= jobs; i++)); do
+  if [[ ! -e $work/refs/$i ]]; then
+    fail "control case, session $i" "the session ended before: $(tail -3 "$work/worker-$i.log" |
+      paste -sd '|' -)"
+    ((++sessions_failed))
+    continue
+  fi
   ref=$(grep -E '^(normal|hot)' "$work/refs/$i" 2>/dev/null)
   if [[ -z $first_ref ]]; then
     first_ref=$ref
     check_pixels "$work/refs/$i-normal.ppm" "$work/expected-masked.png"
   fi
   [[ $ref == "$first_ref" && $(sed -n 's/^back //p' "$work/refs/$i") == 0 &&
-    $(sed -n 's/^exit //p' "$work/refs/$i") == 0 ]] ||
-    fail "control case, session $i" "$(tr '\n' ' ' <"$work/refs/$i")"
+    $(sed -n 's/^exit //p' "$work/refs/$i") == 0 ]] && continue
+  fail "control case, session $i" "$(tr '\n' ' ' <"$work/refs/$i")"
+  ((++sessions_failed))
 done
-pass "control case: the same window in every session, and exit 0"
+((sessions_failed)) || pass "control case: the same window in every session, and exit 0"
 
 tally "fault injection" python3 "$here/faults.py" report "$work"
 # What the unsound runs left (output, log, boxes' texts, pictures), for a look.

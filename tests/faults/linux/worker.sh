@@ -6,10 +6,11 @@
 #   worker.sh WORK INDEX
 #
 # WORK holds what the runner prepared: env (the program's copy, the interposer, the window's
-# measures), queue (lines "ID SCENARIO FAULTS", appended to while the step runs; FAULTS "-"
-# for none) and, once nothing more will come, stop. The worker first runs the program with no
-# interposer, as the control case and the reference the runs are held to: its window's
-# digests (refs/INDEX: normal, hot; the pictures beside them). For each case it writes
+# measures), queue (lines "ID SCENARIO FAULTS", replaced by a longer one while the step runs;
+# FAULTS "-" for none), claims (where a worker takes a line), runs/ID (each case's folder) and,
+# once nothing more will come, stop. The worker first runs the program with no interposer, as
+# the control case and the reference the runs are held to: its window's digests (refs/INDEX:
+# normal, hot; the pictures beside them). For each case, printing "RUN ID", it writes in
 # runs/ID/: output (the program's standard output and error), log (the interposer's), boxN.txt
 # (each box's text as copied from it) and, last, facts:
 #   box N marker|fatal           a box, in order, with its kind
@@ -21,6 +22,10 @@
 #                                cut: a box or the end came first
 #   end exit CODE | end hang WHAT
 #   time MS                      how long the case took
+#
+# A process costs much here (a fork of a page-table-heavy shell under a paravirtualised MMU):
+# a run starts the program and nothing else but what a box needs. The X server is asked through
+# one helper for the whole session (window_pixels serve), and the rest is the shell's own.
 set -u
 work=$1 index=$2
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
@@ -30,11 +35,24 @@ source "$work/env"
 plain_ok_key=$ok_key plain_cancel_key=$cancel_key
 
 linux_session_start 1024x768 || { echo "worker $index: Xvfb and openbox did not start" >&2; exit 1; }
-xdotool mousemove 0 0
+umask 022
+
+# ask WORDS...: the X helper's answer to the command WORDS, in reply. It asks the X server only,
+# which is ours; one that does not answer within 30 s (scaled) ends the worker.
+coproc XQ { exec "$window_pixels" serve; }
+at_exit _lib_stop_pid "$XQ_PID"
+ask() {
+  printf '%s\n' "$*" >&"${XQ[1]}"
+  IFS= read -r -t $((30 * FENNRAKE_TIME_SCALE)) reply <&"${XQ[0]}" && return
+  echo "worker $index: the X helper did not answer \"$*\"" >&2
+  exit 1
+}
+ask pointer 0 0
 button_x=$((button_left + button_width / 2)) button_y=$((button_top + button_height / 2))
 
-# In microseconds, without a subshell: the loops below ask often.
-deadline_in() { deadline=$((${EPOCHREALTIME/./} + $1 * 1000000)); }
+# In microseconds, without a subshell: the loops below ask often. SECONDS are an idle machine's,
+# times FENNRAKE_TIME_SCALE.
+deadline_in() { deadline=$((${EPOCHREALTIME/./} + $1 * FENNRAKE_TIME_SCALE * 1000000)); }
 past_deadline() { ((${EPOCHREALTIME/./} > deadline)); }
 
 # ---- Looking at the program
@@ -73,30 +91,27 @@ look() {
 # Something to look at before going on: a box coming, or the end.
 interrupted() { look; ((boxes_run > boxes)) || [[ -n $exited ]]; }
 
-# titled WINDOW TYPE: says what is wrong with the X window's title and type (NORMAL, DIALOG):
-# nothing when they are the program's, "gone" when the window is.
+# titled WINDOW TYPE: sets wrong to what is wrong with the X window's title and type (NORMAL,
+# DIALOG): nothing when they are the program's, "gone" when the window is (the program ended:
+# its end tells what happened).
 titled() {
-  local props wrong=()
-  # A window gone already (the program ended) has nothing to say; its end tells what happened.
-  props=$(xprop -id "$1" _NET_WM_NAME _NET_WM_WINDOW_TYPE 2>/dev/null) || { echo gone; return; }
-  [[ $props == *"_NET_WM_NAME(UTF8_STRING) = \"$title\""* ]] || wrong+=("not titled \"$title\"")
-  [[ $props == *"_NET_WM_WINDOW_TYPE_$2"* ]] || wrong+=("not of type $2")
-  local IFS=,
-  echo "${wrong[*]}"
+  ask titled "$1" "$2" "$title"
+  wrong=$reply
+  [[ $wrong == ok ]] && wrong=
 }
 
-# pixels_step STEP DIGEST: waits up to 10 s for the main window to show DIGEST; returns 2 when a
-# box or the end comes first.
+# pixels_step STEP DIGEST: waits up to 10 s (scaled) for the main window to show DIGEST; returns
+# 2 when a box or the end comes first.
 pixels_step() {
   local step=$1 digest=$2
   deadline_in 10
-  until "$window_pixels" wait "$main" "$digest" 0.25 >/dev/null; do
+  until ask wait "$main" "$digest" 0.25; [[ $reply == ok ]]; do
     if interrupted; then
       echo "pixels $step cut" >>"$facts"
       return 2
     fi
     if past_deadline; then
-      "$window_pixels" save "$main" "$dir/$step.ppm"
+      ask save "$main" "$dir/$step.ppm"
       echo "pixels $step differs" >>"$facts"
       return 1
     fi
@@ -107,39 +122,38 @@ pixels_step() {
 # The main window: its size and place, its pixels as first shown, with the pointer on the
 # button (the second paint) and after (the third); then the close, through the manager.
 check_window() {
-  local dx dy centred wrong
-  wrong=$(titled "$main" NORMAL)
-  echo "title window ${wrong:-ok}" >>"$facts"
+  local dx dy centred client_x client_y client_w client_h ext_l ext_r ext_t ext_b
   pixels_step normal "$ref_normal"
   (($? == 2)) && return
+  # Once it has shown itself: a window the end cuts short may be going meanwhile.
+  titled "$main" NORMAL
+  echo "title window ${wrong:-ok}" >>"$facts"
   # Measured after the first paint (the program may still be moving the frame to the centre),
-  # once the manager has framed it.
-  deadline_in 10
-  until xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q =; do
-    past_deadline && break
-    pause 0.05
-  done
-  x11_read "$main"
-  dx=$((2 * frame_x + frame_w - LINUX_SESSION_WIDTH)) dy=$((2 * frame_y + frame_h - LINUX_SESSION_HEIGHT))
+  # once the manager has framed it. A window gone meanwhile: the end tells.
+  ask framed "$main" $((10 * FENNRAKE_TIME_SCALE))
+  [[ $reply == gone ]] && return
+  read -r client_x client_y client_w client_h ext_l ext_r ext_t ext_b <<<"$reply"
+  dx=$((2 * (client_x - ext_l) + client_w + ext_l + ext_r - LINUX_SESSION_WIDTH))
+  dy=$((2 * (client_y - ext_t) + client_h + ext_t + ext_b - LINUX_SESSION_HEIGHT))
   centred=yes
   ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2)) || centred="$dx,$dy"
   echo "window ${client_w}x$client_h $centred" >>"$facts"
-  xdotool mousemove "$((client_x + button_x))" "$((client_y + button_y))"
+  ask pointer "$((client_x + button_x))" "$((client_y + button_y))"
   pixels_step hot "$ref_hot"
   (($? == 2)) && return
-  xdotool mousemove 0 0
+  ask pointer 0 0
   pixels_step away "$ref_normal"
   (($? == 2)) && return
-  wmctrl -i -c "$main"
+  ask close "$main"
 }
 
 # Copies the box's text, answers it (Cancel for a marker box where the case says so, else OK:
 # the buttons' mnemonics in the run's language) and waits for it to go; returns 1 when it
 # stays.
 answer_box() {
-  local box=$1 kind=fatal key=alt+$ok_key wrong
+  local box=$1 kind=fatal key=alt+$ok_key
   ((++boxes))
-  wrong=$(titled "$box" DIALOG)
+  titled "$box" DIALOG
   box_text=$(copied_box_text "$box" "$box_text")
   printf '%s' "$box_text" >"$dir/box$boxes.txt"
   if [[ $box_text == *"Press Cancel to kill the program." ]]; then
@@ -157,8 +171,8 @@ answer_box() {
 }
 
 # Runs the program until it ends, answering its boxes and checking its window; a program that
-# shows nothing new for 20 s (10 s after the close) hangs, and is ended. The times are long:
-# on a loaded machine a fault-free run has taken 25 s.
+# shows nothing new for 20 s (10 s after the close; both scaled) hangs, and is ended. The times
+# are long: on a loaded machine a fault-free run has taken 25 s.
 drive() {
   local window_done= closing=
   boxes=0 boxes_run=0 boxes_answered=0 painted= log_lines=0 exited= code= box_text= main=
@@ -194,11 +208,11 @@ drive() {
     fi
     if past_deadline; then
       if [[ -n $closing ]]; then
-        echo "end hang still running 10 s after the close" >>"$facts"
+        echo "end hang still running $(scaled 10) s after the close" >>"$facts"
       elif [[ -n $window_done ]]; then
         echo "end hang the window stays, nothing follows" >>"$facts"
       else
-        echo "end hang no window, box or end within 20 s" >>"$facts"
+        echo "end hang no window, box or end within $(scaled 20) s" >>"$facts"
       fi
       return
     fi
@@ -208,26 +222,40 @@ drive() {
 
 # ---- One case
 
-# The marker file of a scenario, in the current directory.
+# The marker file of a scenario, in the folder DIR; umask makes an unreadable one mode 000.
 make_marker() {
+  local marker=$2/aprilfools.txt
   case $1 in
     none*) ;;
-    empty*) : >aprilfools.txt ;;
-    ini* | latin1-ini*) printf '[Game]\nLevel=3\nName=Fennrake III\n\n[Sound]\nVolume=7\n' >aprilfools.txt ;;
-    unreadable* | latin1-unreadable*) : >aprilfools.txt && chmod 000 aprilfools.txt ;;
+    empty*) : >"$marker" ;;
+    ini* | latin1-ini*) printf '[Game]\nLevel=3\nName=Fennrake III\n\n[Sound]\nVolume=7\n' >"$marker" ;;
+    unreadable* | latin1-unreadable*) umask 777 && : >"$marker" && umask 022 ;;
   esac
 }
 
+# The program of the case, started in DIR and ended at exit if still running; it, not
+# start_program, which would add to the cleanup at each run.
+PROGRAM_PID=
+start_run() {
+  (cd "$1" && exec "${@:3}") >"$2" 2>&1 &
+  PROGRAM_PID=$!
+}
+end_run() {
+  [[ -n $PROGRAM_PID ]] || return 0
+  kill "$PROGRAM_PID" 2>/dev/null
+  wait "$PROGRAM_PID" 2>/dev/null
+  PROGRAM_PID=
+}
+at_exit end_run
+
 run_case() {
-  local id=$1 scenario=$2 faults=$3 preload=${4:-yes}
+  local id=$1 scenario=$2 faults=$3 preload=${4:-yes} lines
+  echo "RUN $id"
+  # The folder is the runner's, mode 777: the program may run as nobody.
   dir=$work/runs/$id facts=$work/runs/$id/facts.part
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  chmod 777 "$dir"
-  : >"$dir/log"
-  chmod 666 "$dir/log"
+  umask 000 && : >"$dir/log" && umask 022
   : >"$facts"
-  (cd "$dir" && make_marker "$scenario")
+  make_marker "$scenario" "$dir"
   answer=ok
   [[ $scenario == *-cancel ]] && answer=cancel
   local environment=(DISPLAY="$DISPLAY" HOME="$dir" PATH=/usr/bin:/bin NO_AT_BRIDGE=1)
@@ -243,26 +271,31 @@ run_case() {
   [[ $scenario == *unreadable* ]] &&
     as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   local began=${EPOCHREALTIME/./}
-  start_program "$dir" "$dir/output" "${as[@]}" env -i "${environment[@]}" "$program"
+  start_run "$dir" "$dir/output" "${as[@]}" env -i "${environment[@]}" "$program"
   drive
-  stop_program
-  xdotool mousemove 0 0
+  end_run
+  ask pointer 0 0
   echo "time $(((${EPOCHREALTIME/./} - began) / 1000))" >>"$facts"
-  mv "$facts" "$dir/facts"
+  # Written whole at once: the runner takes a case as done when its facts are not empty.
+  mapfile -t lines <"$facts"
+  printf '%s\n' "${lines[@]}" >"$dir/facts"
 }
 
 # ---- The control case: the reference digests of this session
 
-# The window's digest once two in a row, 0.15 s apart, agree and differ from NOT.
+# settled_digest WINDOW [NOT]: sets digest to the window's once two in a row, 0.15 s apart,
+# agree and differ from NOT; false when none did within 6 s (scaled).
 settled_digest() {
-  local a b i
-  a=$("$window_pixels" digest "$1")
-  for ((i = 0; i < 40; i++)); do
+  local a i
+  ask digest "$1"
+  a=$reply
+  for ((i = 0; i < 40 * FENNRAKE_TIME_SCALE; i++)); do
     pause 0.15
-    b=$("$window_pixels" digest "$1")
-    [[ $a == "$b" && $a != none && $a != "${2:-}" ]] && { echo "$a"; return 0; }
-    a=$b
+    ask digest "$1"
+    [[ $a == "$reply" && $a != none && $a != "${2:-}" ]] && { digest=$a; return 0; }
+    a=$reply
   done
+  digest=
   return 1
 }
 
@@ -270,37 +303,47 @@ control=$work/runs/control-$index
 mkdir -p "$control" "$work/refs"
 start_program "$control" "$control/output" env -i DISPLAY="$DISPLAY" HOME="$control" \
   PATH=/usr/bin:/bin NO_AT_BRIDGE=1 "$program"
-if ! main=$(wait_framed NORMAL 10); then
+# A session's first program starts cold, while the other sessions start theirs.
+if ! main=$(wait_framed NORMAL "$(scaled 30)"); then
   echo "worker $index: the control run showed no window ($(head -c 300 "$control/output"))" >&2
   exit 1
 fi
 client_origin "$main"
-ref_normal=$(settled_digest "$main")
-"$window_pixels" save "$main" "$work/refs/$index-normal.ppm"
-xdotool mousemove "$((client_x + button_x))" "$((client_y + button_y))"
-ref_hot=$(settled_digest "$main" "$ref_normal")
-"$window_pixels" save "$main" "$work/refs/$index-hot.ppm"
-xdotool mousemove 0 0
-"$window_pixels" wait "$main" "$ref_normal" 3 >/dev/null
-back=$?
-wmctrl -i -c "$main"
-wait_exit 5
+settled_digest "$main"
+ref_normal=$digest
+ask save "$main" "$work/refs/$index-normal.ppm"
+ask pointer "$((client_x + button_x))" "$((client_y + button_y))"
+settled_digest "$main" "$ref_normal"
+ref_hot=$digest
+ask save "$main" "$work/refs/$index-hot.ppm"
+ask pointer 0 0
+ask wait "$main" "$ref_normal" 3
+back=1
+[[ $reply == ok ]] && back=0
+ask close "$main"
+wait_exit
 printf 'normal %s\nhot %s\nback %s\nexit %s\n' "$ref_normal" "$ref_hot" "$back" "$code" \
   >"$work/refs/$index"
 
 # ---- The queue
 
+# The queue's lines, read again as the file grows (the runner replaces it whole, so it is never
+# read half written); line N (from 0) is taken by the worker that first makes claims/N, which
+# only one can (noclobber opens with O_EXCL).
+queue_lines=() claim=0
 # Takes the next line of the queue: sets item, or returns 1 when there is none yet.
 next_item() {
-  local n
-  exec 9>>"$work/queue.lock"
-  flock 9
-  n=$(cat "$work/queue.next" 2>/dev/null || echo 1)
-  item=$(sed -n "${n}p" "$work/queue")
-  [[ -n $item ]] && echo $((n + 1)) >"$work/queue.next"
-  flock -u 9
-  exec 9>&-
-  [[ -n $item ]]
+  local taken
+  mapfile -t -s ${#queue_lines[@]} -O ${#queue_lines[@]} queue_lines <"$work/queue"
+  while ((claim < ${#queue_lines[@]})); do
+    set -C
+    { true >"$work/claims/$claim"; } 2>/dev/null
+    taken=$?
+    set +C
+    item=${queue_lines[claim++]}
+    ((taken == 0)) && return 0
+  done
+  return 1
 }
 
 while :; do
