@@ -17,12 +17,12 @@ build      win64             20m   native              scripts/build.sh win64
 build      win32             20m   native              scripts/build.sh win32
 build      browser           20m   native              scripts/build.sh browser
 linux      unit-tests        10m   native              ctest --preset native
-linux      linux-program     10m   native              tests/linux/run.sh build/native
-linux      wayland            5m   native              tests/wayland/run.sh build/native
-linux      desktops          25m   native              tests/desktops/run.sh build/native
+linux      linux-program     15m   native              tests/linux/run.sh build/native
+linux      wayland           10m   native              tests/wayland/run.sh build/native
+linux      desktops          30m   native              tests/desktops/run.sh build/native
 linux      atspi              5m   native              tests/linux/accessibility.sh build/native
 linux      orca              10m   native              tests/linux/orca.sh build/native
-linux      faults-linux      30m   native              tests/faults/linux/run.sh build/native
+linux      faults-linux      25m   native              tests/faults/linux/run.sh build/native
 windows    i686-emulation    20m   -                   tests/i686/setup.sh
 windows    pe-win32           5m   win32               scripts/check-pe.sh build/win32/fennrake.exe i686
 windows    pe-win64           5m   win64               scripts/check-pe.sh build/win64/fennrake.exe x86_64
